@@ -1,0 +1,47 @@
+# One static library per layer. Sources are picked up from the layer's folder so
+# that adding a unit means adding its files, nothing else.
+function(korvantis_layer name)
+  cmake_parse_arguments(L "" "" "PUBLIC_DEPS;PRIVATE_DEPS" ${ARGN})
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
+       ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  list(FILTER srcs INCLUDE REGEX "\\.cpp$")
+  if(NOT srcs)
+    # A layer with no units yet.
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name} INTERFACE ${L_PUBLIC_DEPS})
+    return()
+  endif()
+  add_library(${name} STATIC ${srcs})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${L_PUBLIC_DEPS} PRIVATE ${L_PRIVATE_DEPS})
+endfunction()
+
+# One test executable per folder of tests; each test runs offscreen.
+# NETNS runs the tests in a private network namespace, so they may bind the
+# program's fixed ports without meeting each other or a running copy.
+function(korvantis_test_dir name)
+  cmake_parse_arguments(T "NETNS" "" "LIBS;DEPENDS" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(NOT srcs)
+    return()
+  endif()
+  add_executable(${name} ${srcs})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock Threads::Threads)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
+  if(T_DEPENDS)
+    add_dependencies(${name} ${T_DEPENDS})
+  endif()
+  set(launcher "")
+  if(T_NETNS)
+    set(launcher ${PROJECT_SOURCE_DIR}/tests/support/in_netns.sh)
+  endif()
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;KORVANTIS_BIN_DIR=${CMAKE_BINARY_DIR}/bin"
+    DISCOVERY_TIMEOUT 30
+    TEST_PREFIX "${name}.")
+  if(T_NETNS)
+    set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR ${launcher})
+  endif()
+endfunction()
