@@ -1,0 +1,3 @@
+#include "host/LMDCustomComponent.h"
+
+TLMDCustomComponent::TLMDCustomComponent(TComponent* AOwner) : TComponent(AOwner) {}
