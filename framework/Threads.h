@@ -1,6 +1,7 @@
 // Worker threads, critical sections and the run-on-main-thread service.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <exception>
@@ -73,6 +74,8 @@ class TThread : public TObject {
   bool Terminated() const { return terminated_.load(); }
   bool Finished() const;
 
+  // Kept as a flag: the object is always freed by its holder (a unique_ptr), so a
+  // thread never frees itself; derived classes read it to refuse waiting on such threads.
   bool FreeOnTerminate() const { return free_on_terminate_; }
   void SetFreeOnTerminate(bool value) { free_on_terminate_ = value; }
 

@@ -1,0 +1,344 @@
+#include "framework/Forms.h"
+
+#include <signal.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
+
+#include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QMessageBox>
+#include <QSocketNotifier>
+#include <QWidget>
+
+#include <cstdlib>
+#include <iostream>
+
+#include "framework/QtBridge.h"
+#include "framework/SysUtils.h"
+#include "framework/Threads.h"
+#include "platform/CodePage.h"
+
+TApplication* ApplicationOf(const TComponent* AComponent) {
+  for (const TComponent* c = AComponent; c; c = c->Owner())
+    if (auto* app = dynamic_cast<const TApplication*>(c)) return const_cast<TApplication*>(app);
+  return nullptr;
+}
+
+// The top-level widget of a form: passes resizing, closing and minimising back.
+class TForm::Window : public QWidget {
+ public:
+  explicit Window(TForm* form) : form_(form) {}
+
+ protected:
+  void closeEvent(QCloseEvent* event) override {
+    event->ignore();
+    form_->WidgetCloseRequested();
+  }
+  void resizeEvent(QResizeEvent*) override { form_->WidgetResized(width(), height()); }
+  void changeEvent(QEvent* event) override {
+    if (event->type() == QEvent::WindowStateChange) form_->WidgetMinimized();
+    QWidget::changeEvent(event);
+  }
+
+ private:
+  TForm* form_;
+};
+
+TForm::TForm(TComponent* AOwner) : TWinControl(AOwner) {
+  BeginLoading();
+  TControl::SetVisible(false);
+  if (WidgetsAvailable()) AttachWidget(std::make_unique<Window>(this));
+}
+
+TForm::~TForm() {
+  if (OnDestroy) {
+    try {
+      OnDestroy(this);
+    } catch (...) {
+    }
+  }
+  // The window's controls go first, then (in the base) the other components, last
+  // created first.
+  DestroyComponentsIf([](TComponent* c) { return dynamic_cast<TControl*>(c) != nullptr; });
+  if (TApplication* app = ApplicationOf(this); app && app->main_form_ == this)
+    app->main_form_ = nullptr;
+}
+
+void TForm::AfterConstruction() {
+  EndLoading();
+  created_ = true;
+  if (OnCreate) {
+    try {
+      OnCreate(this);
+    } catch (...) {
+      if (TApplication* app = ApplicationOf(this))
+        app->HandleException(std::current_exception());
+      else
+        throw;
+    }
+  }
+  if (Visible()) SetVisible(true);
+}
+
+void TForm::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
+  TControl::SetBounds(ALeft, ATop, AWidth, AHeight);
+  SetDesignClientSize(AWidth - 2 * kFrameWidth, AHeight - 2 * kFrameWidth - kCaptionHeight);
+  UpdateWidgetBounds();
+}
+
+void TForm::SetClientSize(int AClientWidth, int AClientHeight) {
+  TControl::SetBounds(Left(), Top(), AClientWidth + 2 * kFrameWidth,
+                      AClientHeight + 2 * kFrameWidth + kCaptionHeight);
+  SetDesignClientSize(AClientWidth, AClientHeight);
+  UpdateWidgetBounds();
+}
+
+void TForm::UpdateWidgetBounds() {
+  if (QWidget* w = Widget()) {
+    w->move(Left(), Top());
+    w->resize(ClientWidth(), ClientHeight());
+  }
+}
+
+void TForm::SetVisible(bool value) {
+  TControl::SetVisible(value);
+  if (IsLoading() || !created_) return;  // shown once creation is complete
+  if (QWidget* w = Widget()) {
+    if (!value) {
+      w->hide();
+    } else if (window_state_ == wsMinimized) {
+      w->showMinimized();
+    } else {
+      w->show();
+    }
+  }
+}
+
+void TForm::SetWindowState(TWindowState value) {
+  window_state_ = value;
+  if (QWidget* w = Widget(); w && Visible() && created_) {
+    if (value == wsMinimized)
+      w->showMinimized();
+    else if (value == wsMaximized)
+      w->showMaximized();
+    else
+      w->showNormal();
+  }
+}
+
+void TForm::Close() {
+  TApplication* app = ApplicationOf(this);
+  if (app && app->MainForm() == this)
+    app->Terminate();
+  else
+    Hide();
+}
+
+void TForm::CaptionChanged() {
+  if (QWidget* w = Widget()) w->setWindowTitle(ToQString(Caption()));
+}
+
+void TForm::WidgetResized(int client_width, int client_height) {
+  ClientResized(client_width, client_height);
+}
+
+void TForm::WidgetCloseRequested() { Close(); }
+
+void TForm::WidgetMinimized() {
+  QWidget* w = Widget();
+  TApplication* app = ApplicationOf(this);
+  if (!w || !app || app->MainForm() != this) return;
+  if (w->isMinimized() && !app->IsMinimized())
+    app->Minimize();
+  else if (!w->isMinimized() && app->IsMinimized())
+    app->Restore();
+}
+
+// SIGINT and SIGTERM arrive through a signal descriptor, so they are handled on the
+// main thread like any other message.
+struct TApplication::Signals {
+  int fd = -1;
+  std::unique_ptr<QSocketNotifier> notifier;
+  ~Signals() {
+    notifier.reset();
+    if (fd >= 0) close(fd);
+  }
+};
+
+TApplication::TApplication() : TComponent(nullptr) {}
+
+TApplication::~TApplication() {
+  SetSynchronizeWakeup(nullptr);
+  DestroyComponents();
+  signals_.reset();
+  qt_.reset();
+}
+
+void TApplication::Initialize(int& argc, char** argv) {
+  bool headless = false;
+  int kept = 0;
+  for (int i = 0; i < argc; ++i) {
+    if (i > 0 && std::string_view(argv[i]) == "--headless") {
+      headless = true;
+      continue;
+    }
+    argv[kept++] = argv[i];
+  }
+  argc = kept;
+  auto has = [](const char* name) {
+    const char* v = std::getenv(name);
+    return v && *v;
+  };
+  if (!has("DISPLAY") && !has("WAYLAND_DISPLAY") && !has("QT_QPA_PLATFORM")) headless = true;
+  headless_ = headless;
+
+  // Block the closing signals before any thread starts, so every thread inherits it.
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGINT);
+  sigaddset(&set, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &set, nullptr);
+
+  qt_argc_ = argc;
+  qt_argv_.assign(argv, argv + argc);
+  qt_argv_.push_back(nullptr);
+  if (headless_)
+    qt_ = std::make_unique<QCoreApplication>(qt_argc_, qt_argv_.data());
+  else
+    qt_ = std::make_unique<QApplication>(qt_argc_, qt_argv_.data());
+  if (argc > 0) title_ = TitleFromFileName(argv[0]);
+
+  SetSynchronizeWakeup([app = qt_.get()] {
+    QMetaObject::invokeMethod(app, [] { CheckSynchronize(); }, Qt::QueuedConnection);
+  });
+  // Requests are also run whenever the loop goes idle.
+  QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock,
+                   qt_.get(), [] { CheckSynchronize(); });
+  InstallSignalHandling();
+}
+
+void TApplication::InstallSignalHandling() {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGINT);
+  sigaddset(&set, SIGTERM);
+  int fd = signalfd(-1, &set, SFD_CLOEXEC | SFD_NONBLOCK);
+  if (fd < 0) return;
+  signals_ = std::make_unique<Signals>();
+  signals_->fd = fd;
+  signals_->notifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+  QObject::connect(signals_->notifier.get(), &QSocketNotifier::activated, qt_.get(), [this] {
+    signalfd_siginfo info;
+    while (read(signals_->fd, &info, sizeof info) == sizeof info) {
+    }
+    if (main_form_)
+      main_form_->Close();
+    else
+      Terminate();
+  });
+}
+
+void TApplication::Run() {
+  if (!qt_ || terminated_) return;
+  if (main_form_ && show_main_form_ && main_form_->Visible()) main_form_->SetVisible(true);
+  CheckSynchronize();
+  if (!terminated_) qt_->exec();
+}
+
+void TApplication::Terminate() {
+  terminated_ = true;
+  if (qt_) QMetaObject::invokeMethod(qt_.get(), [] { QCoreApplication::quit(); },
+                                     Qt::QueuedConnection);
+}
+
+void TApplication::ProcessMessages() {
+  if (qt_) QCoreApplication::processEvents();
+  CheckSynchronize();
+}
+
+void TApplication::Minimize() {
+  if (minimized_) return;
+  minimized_ = true;
+  if (main_form_) main_form_->SetWindowState(wsMinimized);
+  if (OnMinimize) OnMinimize(this);
+  for (auto listeners = minimize_listeners_; auto& l : listeners) l.handler(this);
+}
+
+void TApplication::Restore() {
+  if (!minimized_) return;
+  minimized_ = false;
+  if (main_form_) main_form_->SetWindowState(wsNormal);
+  if (OnRestore) OnRestore(this);
+  for (auto listeners = restore_listeners_; auto& l : listeners) l.handler(this);
+}
+
+std::string TApplication::TitleFromFileName(std::string_view path) {
+  std::string name = ExtractFileName(path);
+  name = name.substr(0, name.find('.'));
+  if (name.size() > 1) name = name.substr(0, 1) + LowerCase(name.substr(1));
+  return name;
+}
+
+int TApplication::MessageBox(const std::string& text, const std::string& caption,
+                             unsigned flags) {
+  if (OnMessageBox) return OnMessageBox(text, caption, flags);
+  if (headless_ || !WidgetsAvailable()) {
+    std::cerr << AnsiToUtf8(caption) << ": " << AnsiToUtf8(text) << std::endl;
+    return IDOK;
+  }
+  QMessageBox box;
+  box.setWindowTitle(ToQString(caption));
+  box.setText(ToQString(text));
+  switch (flags & 0xF0) {
+    case MB_ICONERROR:
+      box.setIcon(QMessageBox::Critical);
+      break;
+    case MB_ICONWARNING:
+      box.setIcon(QMessageBox::Warning);
+      break;
+    case MB_ICONINFORMATION:
+      box.setIcon(QMessageBox::Information);
+      break;
+    case MB_ICONQUESTION:
+      box.setIcon(QMessageBox::Question);
+      break;
+    default:
+      box.setIcon(QMessageBox::NoIcon);
+  }
+  box.setStandardButtons(QMessageBox::Ok);
+  box.exec();
+  return IDOK;
+}
+
+std::string TApplication::FailureText(const std::string& message) {
+  if (!message.empty() && static_cast<unsigned char>(message.back()) > '.') return message + ".";
+  return message;
+}
+
+void TApplication::ShowException(const std::string& message) {
+  MessageBox(FailureText(message), title_, MB_OK | MB_ICONERROR);
+}
+
+void TApplication::HandleException(std::exception_ptr failure) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const std::exception& e) {
+    ShowException(e.what());
+  } catch (...) {
+    ShowException("Unknown failure");
+  }
+}
+
+void TApplication::AddMinimizeListener(const void* key, TNotifyEvent handler) {
+  minimize_listeners_.push_back({key, std::move(handler)});
+}
+
+void TApplication::AddRestoreListener(const void* key, TNotifyEvent handler) {
+  restore_listeners_.push_back({key, std::move(handler)});
+}
+
+void TApplication::RemoveListeners(const void* key) {
+  std::erase_if(minimize_listeners_, [key](const Listener& l) { return l.key == key; });
+  std::erase_if(restore_listeners_, [key](const Listener& l) { return l.key == key; });
+}

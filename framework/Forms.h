@@ -1,0 +1,159 @@
+// Forms and the application object: start-up, the message loop, minimising, the
+// main window and the report of failures that leave event handlers.
+#pragma once
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "framework/Controls.h"
+
+class QCoreApplication;
+class TApplication;
+
+// The application object a component belongs to (found through its owners), if any.
+TApplication* ApplicationOf(const TComponent* AComponent);
+
+enum TWindowState { wsNormal, wsMinimized, wsMaximized };
+
+// A top-level window. A form's description is its constructor: it makes each component
+// in order and gives it its properties while the form is loading; the application
+// object then ends the loading, runs OnCreate and shows the form when it is Visible.
+class TForm : public TWinControl {
+ public:
+  explicit TForm(TComponent* AOwner);
+  ~TForm() override;
+
+  // Outer size; the client area is smaller by the frame and the caption.
+  void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
+  void SetClientSize(int AClientWidth, int AClientHeight);
+  void SetVisible(bool value) override;
+
+  void Show() { SetVisible(true); }
+  void Hide() { SetVisible(false); }
+  // Closing the main form terminates the application; another form just hides.
+  void Close();
+  TWindowState WindowState() const { return window_state_; }
+  void SetWindowState(TWindowState value);
+
+  TNotifyEvent OnCreate;
+  TNotifyEvent OnDestroy;
+
+  // Ends loading, runs OnCreate (a failure goes to the application's report and the
+  // form still opens) and shows the form when it is Visible.
+  void AfterConstruction();
+
+  // Frame metrics of a sizeable window with a caption.
+  static constexpr int kFrameWidth = 4;
+  static constexpr int kCaptionHeight = 26;
+
+ protected:
+  void CaptionChanged() override;
+  void UpdateWidgetBounds() override;
+
+ private:
+  friend class TApplication;
+  class Window;
+  void WidgetResized(int client_width, int client_height);
+  void WidgetCloseRequested();
+  void WidgetMinimized();
+
+  TWindowState window_state_ = wsNormal;
+  bool created_ = false;
+};
+
+// Message box flags and results.
+enum : unsigned {
+  MB_OK = 0x0,
+  MB_ICONERROR = 0x10,
+  MB_ICONQUESTION = 0x20,
+  MB_ICONWARNING = 0x30,
+  MB_ICONINFORMATION = 0x40,
+  MB_TASKMODAL = 0x2000,
+};
+enum : int { IDOK = 1 };
+
+class TApplication : public TComponent {
+ public:
+  TApplication();
+  ~TApplication() override;
+
+  // Starts the toolkit. "--headless" in the arguments, or no display to be had, runs
+  // without widgets: message boxes go to standard error. Removes the options it knows.
+  void Initialize(int& argc, char** argv);
+  bool Headless() const { return headless_; }
+
+  template <class T, class... Args>
+  T* CreateForm(Args&&... args) {
+    T* form = TComponent::Create<T>(this, std::forward<Args>(args)...);
+    if (!main_form_) main_form_ = form;
+    form->AfterConstruction();
+    return form;
+  }
+  TForm* MainForm() const { return main_form_; }
+
+  // Runs the message loop until Terminate. SIGINT and SIGTERM close the main form.
+  void Run();
+  // Posts a quit request; the message loop ends when it takes it.
+  void Terminate();
+  bool Terminated() const { return terminated_; }
+  // Handles pending messages and run-on-main-thread requests, then returns.
+  void ProcessMessages();
+
+  // Minimises the application's windows and raises the minimise event, unless it is
+  // minimised already (then nothing happens).
+  void Minimize();
+  void Restore();
+  bool IsMinimized() const { return minimized_; }
+
+  bool ShowMainForm() const { return show_main_form_; }
+  void SetShowMainForm(bool value) { show_main_form_ = value; }
+
+  const std::string& Title() const { return title_; }
+  void SetTitle(const std::string& value) { title_ = value; }
+  // The program file's name from after its last path delimiter up to its first ".",
+  // every character but the first in lower case.
+  static std::string TitleFromFileName(std::string_view path);
+
+  // Shows a message box (modal; deliveries to the main thread go on meanwhile).
+  int MessageBox(const std::string& text, const std::string& caption, unsigned flags);
+  // Reports a failure that left an event handler: the message, "." appended when its
+  // last character sorts after ".", captioned with the title, error icon, OK.
+  void HandleException(std::exception_ptr failure);
+  void ShowException(const std::string& message);
+  static std::string FailureText(const std::string& message);
+
+  // Replaces the message boxes (tests, embedding): gets text, caption and flags.
+  std::function<int(const std::string&, const std::string&, unsigned)> OnMessageBox;
+
+  // Listeners of the application's events (the application-events component).
+  void AddMinimizeListener(const void* key, TNotifyEvent handler);
+  void AddRestoreListener(const void* key, TNotifyEvent handler);
+  void RemoveListeners(const void* key);
+  TNotifyEvent OnMinimize;
+  TNotifyEvent OnRestore;
+
+ private:
+  friend class TForm;
+  void InstallSignalHandling();
+
+  std::unique_ptr<QCoreApplication> qt_;
+  std::vector<char*> qt_argv_;
+  int qt_argc_ = 0;
+  bool headless_ = true;
+  bool terminated_ = false;
+  bool minimized_ = false;
+  bool show_main_form_ = true;
+  TForm* main_form_ = nullptr;
+  std::string title_;
+  struct Listener {
+    const void* key;
+    TNotifyEvent handler;
+  };
+  std::vector<Listener> minimize_listeners_, restore_listeners_;
+  struct Signals;
+  std::unique_ptr<Signals> signals_;
+};

@@ -1,0 +1,123 @@
+#include "framework/StdCtrls.h"
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include <cstdio>
+#include <iostream>
+
+#include "framework/QtBridge.h"
+#include "platform/CodePage.h"
+
+void TMemoLines::Add(const std::string& line) {
+  lines_.push_back(line);
+  memo_.LineAdded(line);
+}
+
+void TMemoLines::Clear() {
+  lines_.clear();
+  if (auto* w = qobject_cast<QPlainTextEdit*>(memo_.Widget())) w->clear();
+}
+
+std::string TMemoLines::Text() const {
+  std::string text;
+  for (const auto& l : lines_) text += l + "\r\n";
+  return text;
+}
+
+TMemo::TMemo(TComponent* AOwner) : TControl(AOwner) {
+  SetTabStop(true);
+  SetColor(clWindow);
+  if (WidgetsAvailable()) {
+    auto w = std::make_unique<QPlainTextEdit>();
+    w->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    w->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    w->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    AttachWidget(std::move(w));
+  }
+}
+
+std::string TMemo::DisplayText(const std::string& line) {
+  std::string out;
+  out.reserve(line.size());
+  for (unsigned char c : line) {
+    if (c < 0x20 && c != '\t') {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\x%02X", c);
+      out += buf;
+    } else {
+      out.push_back(static_cast<char>(c));
+    }
+  }
+  return out;
+}
+
+void TMemo::LineAdded(const std::string& line) {
+  Trim();
+  if (auto* w = qobject_cast<QPlainTextEdit*>(Widget())) {
+    w->appendPlainText(ToQString(DisplayText(line)));
+  } else if (!WidgetsAvailable()) {
+    std::cout << AnsiToUtf8(DisplayText(line)) << '\n' << std::flush;
+  }
+}
+
+void TMemo::Trim() {
+  if (max_lines_ == 0) return;
+  while (lines_.lines_.size() > max_lines_) lines_.lines_.pop_front();
+}
+
+void TMemo::SetWordWrap(bool value) {
+  word_wrap_ = value;
+  if (auto* w = qobject_cast<QPlainTextEdit*>(Widget()))
+    w->setLineWrapMode(value ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+}
+
+void TMemo::SetReadOnly(bool value) {
+  read_only_ = value;
+  if (auto* w = qobject_cast<QPlainTextEdit*>(Widget())) w->setReadOnly(value);
+}
+
+void TMemo::SetScrollBars(TScrollStyle value) {
+  scroll_bars_ = value;
+  if (auto* w = qobject_cast<QPlainTextEdit*>(Widget())) {
+    bool h = value == ssHorizontal || value == ssBoth, v = value == ssVertical || value == ssBoth;
+    w->setHorizontalScrollBarPolicy(h ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    w->setVerticalScrollBarPolicy(v ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+  }
+}
+
+void TMemo::SetMaxLines(size_t value) {
+  max_lines_ = value;
+  Trim();
+  if (auto* w = qobject_cast<QPlainTextEdit*>(Widget()))
+    w->setMaximumBlockCount(static_cast<int>(value));
+}
+
+TEdit::TEdit(TComponent* AOwner) : TControl(AOwner) {
+  SetTabStop(true);
+  SetColor(clWindow);
+  if (WidgetsAvailable()) AttachWidget(std::make_unique<QLineEdit>());
+}
+
+std::string TEdit::Text() const {
+  if (auto* w = qobject_cast<QLineEdit*>(Widget())) return FromQString(w->text());
+  return text_;
+}
+
+void TEdit::SetText(const std::string& value) {
+  text_ = value;
+  if (auto* w = qobject_cast<QLineEdit*>(Widget())) w->setText(ToQString(value));
+}
+
+TButton::TButton(TComponent* AOwner) : TControl(AOwner) {
+  if (WidgetsAvailable()) {
+    auto w = std::make_unique<QPushButton>();
+    QObject::connect(w.get(), &QPushButton::clicked, [this] { Click(); });
+    AttachWidget(std::move(w));
+  }
+}
+
+void TButton::CaptionChanged() {
+  if (auto* w = qobject_cast<QPushButton*>(Widget())) w->setText(ToQString(Caption()));
+}

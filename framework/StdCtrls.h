@@ -1,0 +1,85 @@
+// Standard controls: the multi-line text box, the one-line text box and the push button.
+#pragma once
+
+#include <cstddef>
+#include <deque>
+#include <string>
+
+#include "framework/Controls.h"
+
+class TMemo;
+
+// The lines of a multi-line text box.
+class TMemoLines {
+ public:
+  explicit TMemoLines(TMemo& memo) : memo_(memo) {}
+  // Appends one line at the end (the oldest lines go when the box is full).
+  void Add(const std::string& line);
+  void Clear();
+  int Count() const { return static_cast<int>(lines_.size()); }
+  const std::string& operator[](int index) const { return lines_.at(index); }
+  // All lines joined with CR LF, each line ended by CR LF.
+  std::string Text() const;
+
+ private:
+  friend class TMemo;
+  TMemo& memo_;
+  std::deque<std::string> lines_;
+};
+
+enum TScrollStyle { ssNone, ssHorizontal, ssVertical, ssBoth };
+
+// A multi-line text box. With a display it shows its lines in a widget; headless each
+// appended line goes to standard output, converted from the ANSI code page. Control
+// characters in a line are shown as \xNN so that a line stays one line.
+class TMemo : public TControl {
+ public:
+  explicit TMemo(TComponent* AOwner);
+
+  TMemoLines& Lines() { return lines_; }
+  const TMemoLines& Lines() const { return lines_; }
+
+  bool WordWrap() const { return word_wrap_; }
+  void SetWordWrap(bool value);
+  bool ReadOnly() const { return read_only_; }
+  void SetReadOnly(bool value);
+  TScrollStyle ScrollBars() const { return scroll_bars_; }
+  void SetScrollBars(TScrollStyle value);
+  // Most lines kept; 0 keeps every line.
+  size_t MaxLines() const { return max_lines_; }
+  void SetMaxLines(size_t value);
+
+  // How a line reads on screen or terminal.
+  static std::string DisplayText(const std::string& line);
+
+ private:
+  friend class TMemoLines;
+  void LineAdded(const std::string& line);
+  void Trim();
+
+  TMemoLines lines_{*this};
+  bool word_wrap_ = true;
+  bool read_only_ = false;
+  TScrollStyle scroll_bars_ = ssNone;
+  size_t max_lines_ = 0;
+};
+
+// A one-line text box; its text is what the user sees and edits.
+class TEdit : public TControl {
+ public:
+  explicit TEdit(TComponent* AOwner);
+  std::string Text() const;
+  void SetText(const std::string& value);
+
+ private:
+  std::string text_;
+};
+
+// A plain push button.
+class TButton : public TControl {
+ public:
+  explicit TButton(TComponent* AOwner);
+
+ protected:
+  void CaptionChanged() override;
+};
