@@ -6,8 +6,8 @@
 #include "framework/SysUtils.h"
 
 void TPersistent::Assign(const TPersistent& Source) {
-  throw EConvertError(Format("Cannot assign a %s to a %s", typeid(Source).name(),
-                             typeid(*this).name()));
+  throw EConvertError(
+      Format("Cannot assign a %s to a %s", typeid(Source).name(), typeid(*this).name()));
 }
 
 TComponent::TComponent(TComponent* AOwner) : owner_(AOwner) {}
@@ -81,7 +81,9 @@ void TComponent::SetDesigning(bool value) {
     state_ &= ~csDesigning;
 }
 
-void TComponent::Loaded() { state_ &= ~csLoading; }
+void TComponent::Loaded() {
+  state_ &= ~csLoading;
+}
 
 void TComponent::Notification(TComponent* AComponent, TOperation Operation) {
   // Owned components hear of each other's going, as they would through their owner.

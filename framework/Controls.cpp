@@ -9,7 +9,9 @@
 
 #include "framework/QtBridge.h"
 
-bool WidgetsAvailable() { return qobject_cast<QApplication*>(QCoreApplication::instance()); }
+bool WidgetsAvailable() {
+  return qobject_cast<QApplication*>(QCoreApplication::instance());
+}
 
 // The widget of a control. It may already be gone when a Qt parent took it along.
 struct TControl::Peer {
@@ -26,7 +28,9 @@ TControl::~TControl() {
   peer_.reset();
 }
 
-QWidget* TControl::Widget() const { return peer_ ? peer_->widget.data() : nullptr; }
+QWidget* TControl::Widget() const {
+  return peer_ ? peer_->widget.data() : nullptr;
+}
 
 void TControl::AttachWidget(std::unique_ptr<QWidget> widget) {
   if (!widget) return;
@@ -136,8 +140,12 @@ TWinControl::~TWinControl() {
   for (TControl* c : std::vector<TControl*>(controls_)) c->SetParent(nullptr);
 }
 
-int TWinControl::ClientWidth() const { return client_width_ ? client_width_ : Width(); }
-int TWinControl::ClientHeight() const { return client_height_ ? client_height_ : Height(); }
+int TWinControl::ClientWidth() const {
+  return client_width_ ? client_width_ : Width();
+}
+int TWinControl::ClientHeight() const {
+  return client_height_ ? client_height_ : Height();
+}
 
 void TWinControl::SetDesignClientSize(int width, int height) {
   client_width_ = width;

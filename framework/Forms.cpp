@@ -143,7 +143,9 @@ void TForm::WidgetResized(int client_width, int client_height) {
   ClientResized(client_width, client_height);
 }
 
-void TForm::WidgetCloseRequested() { Close(); }
+void TForm::WidgetCloseRequested() {
+  Close();
+}
 
 void TForm::WidgetMinimized() {
   QWidget* w = Widget();
@@ -210,7 +212,8 @@ void TApplication::Initialize(int& argc, char** argv) {
   if (argc > 0) title_ = TitleFromFileName(argv[0]);
 
   SetSynchronizeWakeup([app = qt_.get()] {
-    QMetaObject::invokeMethod(app, [] { CheckSynchronize(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        app, [] { CheckSynchronize(); }, Qt::QueuedConnection);
   });
   // Requests are also run whenever the loop goes idle.
   QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock,
@@ -248,8 +251,9 @@ void TApplication::Run() {
 
 void TApplication::Terminate() {
   terminated_ = true;
-  if (qt_) QMetaObject::invokeMethod(qt_.get(), [] { QCoreApplication::quit(); },
-                                     Qt::QueuedConnection);
+  if (qt_)
+    QMetaObject::invokeMethod(
+        qt_.get(), [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
 }
 
 void TApplication::ProcessMessages() {
@@ -280,8 +284,7 @@ std::string TApplication::TitleFromFileName(std::string_view path) {
   return name;
 }
 
-int TApplication::MessageBox(const std::string& text, const std::string& caption,
-                             unsigned flags) {
+int TApplication::MessageBox(const std::string& text, const std::string& caption, unsigned flags) {
   if (OnMessageBox) return OnMessageBox(text, caption, flags);
   if (headless_ || !WidgetsAvailable()) {
     std::cerr << AnsiToUtf8(caption) << ": " << AnsiToUtf8(text) << std::endl;

@@ -34,7 +34,9 @@ int TFont::Size() const {
   return height_ < 0 ? size : -size;
 }
 
-void TFont::SetSize(int points) { SetHeight(-((points * 96 + 36) / 72)); }
+void TFont::SetSize(int points) {
+  SetHeight(-((points * 96 + 36) / 72));
+}
 
 void TFont::SetColor(TColor value) {
   if (value == color_) return;

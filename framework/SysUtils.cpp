@@ -90,8 +90,8 @@ std::string FormatArgs(std::string_view fmt, const std::vector<FormatArg>& args)
         if (left) body.remove_prefix(1);
         size_t dot = body.find('.');
         size_t width = 0, prec = std::string::npos;
-        std::from_chars(body.data(), body.data() + (dot == std::string_view::npos ? body.size() : dot),
-                        width);
+        std::from_chars(body.data(),
+                        body.data() + (dot == std::string_view::npos ? body.size() : dot), width);
         if (dot != std::string_view::npos)
           std::from_chars(body.data() + dot + 1, body.data() + body.size(), prec);
         std::string text = s->substr(0, prec);
@@ -110,7 +110,9 @@ std::string FormatArgs(std::string_view fmt, const std::vector<FormatArg>& args)
   return out;
 }
 
-std::string IntToStr(int64_t value) { return std::to_string(value); }
+std::string IntToStr(int64_t value) {
+  return std::to_string(value);
+}
 
 std::string IntToHex(uint64_t value, int digits) {
   char buf[32];

@@ -31,7 +31,9 @@ SyncQueue& Queue() {
 
 }  // namespace
 
-bool IsMainThread() { return std::this_thread::get_id() == kMainThreadId; }
+bool IsMainThread() {
+  return std::this_thread::get_id() == kMainThreadId;
+}
 
 void SetSynchronizeWakeup(std::function<void()> wakeup) {
   std::lock_guard lock(Queue().mutex);
@@ -81,26 +83,30 @@ void Synchronize(const TThreadMethod& Method) {
   if (request.failure) std::rethrow_exception(request.failure);
 }
 
-TThread::TThread(bool CreateSuspended)
-    : create_suspended_(CreateSuspended), suspended_(true) {}
+TThread::TThread(bool CreateSuspended) : create_suspended_(CreateSuspended), suspended_(true) {}
 
 TThread::~TThread() {
   free_on_terminate_ = false;
-  if (thread_.joinable()) {
-    if (!Finished()) {
-      Terminate();
-      Resume();
-      WaitFor();
-    }
-    thread_.join();
+  TerminateAndWait();
+}
+
+void TThread::TerminateAndWait() {
+  if (!thread_.joinable()) return;
+  if (!Finished()) {
+    Terminate();
+    Resume();
+    WaitFor();
   }
+  thread_.join();
 }
 
 void TThread::AfterConstruction() {
   if (!create_suspended_) Resume();
 }
 
-void TThread::Launch() { thread_ = std::thread([this] { Body(); }); }
+void TThread::Launch() {
+  thread_ = std::thread([this] { Body(); });
+}
 
 void TThread::Resume() {
   bool launch = false;
@@ -128,7 +134,9 @@ bool TThread::Suspended() const {
   return suspended_;
 }
 
-void TThread::Terminate() { terminated_ = true; }
+void TThread::Terminate() {
+  terminated_ = true;
+}
 
 bool TThread::Finished() const {
   std::lock_guard lock(mutex_);
@@ -174,9 +182,8 @@ int TThread::WaitFor() {
     CheckSynchronize();
     if (Finished() || !thread_.joinable()) break;
     std::unique_lock lock(q.mutex);
-    q.pending_cv.wait_for(lock, std::chrono::milliseconds(1000), [&] {
-      return !q.requests.empty() || Finished();
-    });
+    q.pending_cv.wait_for(lock, std::chrono::milliseconds(1000),
+                          [&] { return !q.requests.empty() || Finished(); });
   }
   return return_value_;
 }

@@ -83,6 +83,9 @@ class TThread : public TObject {
   // run-on-main-thread requests meanwhile (in steps of at most 1000 milliseconds), so a
   // thread waiting for such a request can finish.
   int WaitFor();
+  // Terminate, resume and wait. A derived class whose Execute uses its own members
+  // calls this in its destructor: by the time the base destructor runs they are gone.
+  void TerminateAndWait();
   int ReturnValue() const { return return_value_; }
   void SetReturnValue(int value) { return_value_ = value; }
 
