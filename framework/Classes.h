@@ -83,6 +83,10 @@ class TComponent : public TPersistent {
   // Told when a component this one watches (owned, or asked for) goes away.
   virtual void Notification(TComponent* AComponent, TOperation Operation);
 
+  // Marks the component as being destroyed; a derived destructor calls it before it
+  // takes anything apart, so handlers that still run can tell.
+  void Destroying() { state_ |= csDestroying; }
+
   // Destroys owned components for which pred is true, last created first.
   void DestroyComponentsIf(const std::function<bool(TComponent*)>& pred);
   void DestroyComponents();

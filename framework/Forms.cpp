@@ -52,6 +52,7 @@ TForm::TForm(TComponent* AOwner) : TWinControl(AOwner) {
 }
 
 TForm::~TForm() {
+  Destroying();
   if (OnDestroy) {
     try {
       OnDestroy(this);

@@ -1,0 +1,32 @@
+// Program entry: the application object, the main window and the message loop.
+#include <cstdio>
+#include <cstring>
+#include <exception>
+
+#include "app/KorvantisServerServiceMain.h"
+#include "app/ProgramInfo.h"
+#include "framework/Forms.h"
+
+int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--help") == 0) {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
+    if (std::strcmp(argv[i], "--version") == 0) {
+      std::printf("%s %s\n", kProgramName, kProgramVersion);
+      return 0;
+    }
+  }
+  TApplication Application;
+  Application.Initialize(argc, argv);
+  try {
+    Application.CreateForm<TKorvantisServerServiceMainForm>();
+  } catch (...) {
+    // A failure before the window's creation handler ends the program.
+    Application.HandleException(std::current_exception());
+    return 1;
+  }
+  Application.Run();
+  return 0;
+}

@@ -1,0 +1,164 @@
+#include "app/KorvantisServerServiceMain.h"
+
+#include <array>
+#include <cstring>
+
+#include "app/DiscoveryReply.h"
+#include "app/ProgramInfo.h"
+#include "framework/SysUtils.h"
+
+namespace {
+
+constexpr TColor kWindowColor = 15395562;  // light grey, 234 234 234
+
+// Every button carries the window's font.
+void UseWindowFont(TControl& control) {
+  control.Font().SetName("MS Sans Serif");
+  control.Font().SetHeight(-11);
+  control.Font().SetColor(clWindowText);
+  control.Font().SetCharset(DEFAULT_CHARSET);
+  control.Font().SetStyle(0);
+}
+
+}  // namespace
+
+TKorvantisServerServiceMainForm::TKorvantisServerServiceMainForm(TComponent* AOwner)
+    : TForm(AOwner) {
+  SetName("KorvantisServerServiceMainForm");
+  SetBounds(369, 132, 526, 480);
+  SetClientSize(518, 446);
+  SetCaption("Korvantis POS Server Service");
+  SetColor(kWindowColor);
+  UseWindowFont(*this);
+  OnCreate = [this](TObject* s) { FormCreate(s); };
+
+  auto button = [this](const char* name, int l, int t, int w, int h, const char* caption,
+                       void (TKorvantisServerServiceMainForm::*handler)(TObject*)) {
+    TButton* b = TComponent::Create<TButton>(this);
+    b->SetName(name);
+    b->SetParent(this);
+    b->SetBounds(l, t, w, h);
+    b->SetCaption(caption);
+    b->SetAnchors(akTop | akRight);
+    UseWindowFont(*b);
+    b->OnClick = [this, handler](TObject* s) { (this->*handler)(s); };
+    return b;
+  };
+  ExitButton = button("ExitButton", 426, 406, 68, 28, "Exit",
+                      &TKorvantisServerServiceMainForm::ExitButtonClick);
+  AboutButton = button("AboutButton", 273, 405, 69, 29, "About",
+                       &TKorvantisServerServiceMainForm::AboutButtonClick);
+  HelpButton = button("HelpButton", 196, 405, 69, 29, "Help",
+                      &TKorvantisServerServiceMainForm::HelpButtonClick);
+  LMDSpeedButton1 = button("LMDSpeedButton1", 350, 406, 68, 28, "Minimize",
+                           &TKorvantisServerServiceMainForm::LMDSpeedButton1Click);
+
+  Memo1 = TComponent::Create<TMemo>(this);
+  Memo1->SetName("Memo1");
+  Memo1->SetParent(this);
+  Memo1->SetBounds(24, 56, 457, 213);
+  Memo1->SetTabOrder(0);
+  Memo1->SetMaxLines(kLogLineLimit);
+
+  Edit1 = TComponent::Create<TEdit>(this);
+  Edit1->SetName("Edit1");
+  Edit1->SetParent(this);
+  Edit1->SetBounds(32, 316, 441, 21);
+  Edit1->SetTabOrder(1);
+  Edit1->SetText("C:\\Korvantis\\Data");
+
+  IdUDPServer1 = TComponent::Create<TIdUDPServer>(this);
+  IdUDPServer1->SetName("IdUDPServer1");
+  TIdSocketHandle* binding = IdUDPServer1->Bindings()->Add();
+  binding->SetIP("0.0.0.0");
+  binding->SetPort(kListenPort);
+  IdUDPServer1->SetDefaultPort(kListenPort);
+  IdUDPServer1->SetOnUDPRead([this](TObject* s, TStream* data, TIdSocketHandle* b) {
+    IdUDPServer1UDPRead(s, data, b);
+  });
+
+  LMDSysInfo1 = TComponent::Create<TLMDSysInfo>(this);
+  LMDSysInfo1->SetName("LMDSysInfo1");
+
+  LMDIniCtrl1 = TComponent::Create<TLMDIniCtrl>(this);
+  LMDIniCtrl1->SetName("LMDIniCtrl1");
+  LMDIniCtrl1->SetTarget(itRegistry);
+  LMDIniCtrl1->SetRegRoot(rpLocalMachine);
+  LMDIniCtrl1->SetRegPath("\\Software\\Orlanvey\\Korvantis");
+  LMDIniCtrl1->SetIniFile(".INI");
+  LMDIniCtrl1->SetIniPrefix(ppProgram);
+
+  ApplicationEvents1 = TComponent::Create<TApplicationEvents>(this);
+  ApplicationEvents1->SetName("ApplicationEvents1");
+
+  Timer1 = TComponent::Create<TTimer>(this);
+  Timer1->SetName("Timer1");
+  Timer1->SetInterval(10000);
+  Timer1->SetOnTimer([this](TObject* s) { Timer1Timer(s); });
+
+  SetVisible(true);
+}
+
+TKorvantisServerServiceMainForm::~TKorvantisServerServiceMainForm() {
+  // The controls go before the server: a datagram handed over meanwhile is dropped.
+  Destroying();
+  IdUDPServer1->SetOnUDPRead(nullptr);
+}
+
+TApplication& TKorvantisServerServiceMainForm::App() const { return *ApplicationOf(this); }
+
+void TKorvantisServerServiceMainForm::FormCreate(TObject* Sender) {
+  std::string data_path =
+      LMDIniCtrl1->ReadSetting("Application", "Data Path", kDefaultDataPath);
+  Edit1->SetText(data_path);
+  IdUDPServer1->SetActive(true);
+}
+
+void TKorvantisServerServiceMainForm::IdUDPServer1UDPRead(TObject* Sender, TStream* AData,
+                                                          TIdSocketHandle* ABinding) {
+  if (IsDestroying()) return;
+  std::string request(static_cast<size_t>(AData->Size()), '\0');
+  AData->SetPosition(0);
+  AData->ReadBuffer(request.data(), static_cast<int64_t>(request.size()));
+  if (!IsDiscoveryRequest(request)) return;
+
+  std::array<char, kReplySize> reply{};
+  Memo1->Lines().Add(
+      DiscoveryLogLine(ABinding->PeerAddress(), LMDSysInfo1->Computername(), request));
+  std::string text =
+      DiscoveryReplyText(ABinding->PeerAddress(), LMDSysInfo1->Computername(), Edit1->Text());
+  if (text.size() > reply.size()) {
+    // Cutting the text would send a reply without its end mark and a wrong path.
+    Memo1->Lines().Add(Format("Reply to %s not sent: %d bytes do not fit in %d",
+                              ABinding->PeerAddress(), text.size(), reply.size()));
+    return;
+  }
+  std::memcpy(reply.data(), text.data(), text.size());
+  ABinding->SendDatagram(ABinding->PeerAddress(), kReplyPort, reply.data(),
+                         static_cast<int>(reply.size()));
+}
+
+void TKorvantisServerServiceMainForm::ExitButtonClick(TObject* Sender) { Close(); }
+
+void TKorvantisServerServiceMainForm::LMDSpeedButton1Click(TObject* Sender) { App().Minimize(); }
+
+void TKorvantisServerServiceMainForm::Timer1Timer(TObject* Sender) {
+  App().Minimize();
+  Timer1->SetEnabled(false);
+}
+
+std::string TKorvantisServerServiceMainForm::HelpText() {
+  return "Support: +7 495 010-17-07\r\n"
+         "Sales: +7 495 010-17-08\r\n"
+         "Email: support@korvantis.example\r\n"
+         "Website: https://www.korvantis.example";
+}
+
+void TKorvantisServerServiceMainForm::HelpButtonClick(TObject* Sender) {
+  App().MessageBox(HelpText(), App().Title(), MB_OK);
+}
+
+void TKorvantisServerServiceMainForm::AboutButtonClick(TObject* Sender) {
+  App().MessageBox(std::string(kProgramName) + "\r\nVersion " + kProgramVersion, App().Title(),
+                   MB_OK | MB_ICONINFORMATION);
+}

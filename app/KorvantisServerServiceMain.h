@@ -1,0 +1,53 @@
+// The program's one window: the log list, the data-path field, the buttons and the
+// non-visual components that answer the stations.
+#pragma once
+
+#include <string>
+
+#include "framework/AppEvnts.h"
+#include "framework/ExtCtrls.h"
+#include "framework/Forms.h"
+#include "framework/StdCtrls.h"
+#include "framework/Streams.h"
+#include "host/LMDIniCtrl.h"
+#include "host/LMDSysInfo.h"
+#include "net/IdSocketHandle.h"
+#include "net/IdUDPServer.h"
+
+inline constexpr const char* kDefaultDataPath = "C:\\Program Files\\Korvantis\\Data\\New Company";
+// The log list keeps this many newest lines, so a flood of requests cannot exhaust memory.
+inline constexpr size_t kLogLineLimit = 10000;
+
+class TKorvantisServerServiceMainForm : public TForm {
+ public:
+  explicit TKorvantisServerServiceMainForm(TComponent* AOwner);
+  ~TKorvantisServerServiceMainForm() override;
+
+  // Controls, in creation order.
+  TButton* ExitButton;
+  TButton* AboutButton;
+  TButton* HelpButton;
+  TButton* LMDSpeedButton1;
+  TMemo* Memo1;
+  TEdit* Edit1;
+  // Non-visual components, in creation order.
+  TIdUDPServer* IdUDPServer1;
+  TLMDSysInfo* LMDSysInfo1;
+  TLMDIniCtrl* LMDIniCtrl1;
+  TApplicationEvents* ApplicationEvents1;
+  TTimer* Timer1;
+
+  void FormCreate(TObject* Sender);
+  void IdUDPServer1UDPRead(TObject* Sender, TStream* AData, TIdSocketHandle* ABinding);
+  void ExitButtonClick(TObject* Sender);
+  void LMDSpeedButton1Click(TObject* Sender);
+  void Timer1Timer(TObject* Sender);
+  void HelpButtonClick(TObject* Sender);
+  void AboutButtonClick(TObject* Sender);
+
+  // The help message's text: four contact lines joined by CR LF.
+  static std::string HelpText();
+
+ private:
+  TApplication& App() const;
+};

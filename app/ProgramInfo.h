@@ -1,0 +1,23 @@
+// What the program says about itself.
+#pragma once
+
+inline constexpr const char* kProgramName = "Korvantis POS Server Service";
+inline constexpr const char* kProgramVersion = KORVANTIS_VERSION;
+
+inline constexpr const char* kUsage =
+    "Usage: KorvantisServerService [--headless] [--help] [--version]\n"
+    "\n"
+    "Answers the discovery requests of the point-of-sale stations: every UDP datagram\n"
+    "on port 17007 holding \"KORVANTIS_POS_SERVER\" gets a 500-byte reply at the\n"
+    "requester's port 17008 with the address it was seen from, this computer's name and\n"
+    "the data path.\n"
+    "\n"
+    "  --headless  run without window (also when no display can be had); each answered\n"
+    "              request is written to standard output, failures to standard error;\n"
+    "              SIGINT and SIGTERM end the program\n"
+    "  --help      show this text and exit\n"
+    "  --version   show the version and exit\n"
+    "\n"
+    "The data path is the value \"Data Path\" of\n"
+    "HKEY_LOCAL_MACHINE\\Software\\Orlanvey\\Korvantis\\Application (see korvantis-reg);\n"
+    "KORVANTIS_REGISTRY names the folder of the registry hives.\n";
