@@ -1,0 +1,86 @@
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QWidget>
+
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "Harness.h"
+#include "app/KorvantisServerServiceMain.h"
+
+namespace {
+
+// The window as a user meets it, opened in-process on the offscreen display.
+TEST(MainWindow, OpensWithItsControlsWhereTheyWereDesigned) {
+  TempDir registry;
+  setenv("KORVANTIS_REGISTRY", registry.Path().c_str(), 1);
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  int argc = 1;
+  std::string prog = "/opt/korvantis/KorvantisServerService";
+  char* argv[] = {prog.data(), nullptr};
+  TApplication app;
+  app.Initialize(argc, argv);
+  std::vector<std::string> boxes;
+  app.OnMessageBox = [&](const std::string& text, const std::string& caption, unsigned flags) {
+    boxes.push_back(caption + "|" + text + "|" + std::to_string(flags));
+    return IDOK;
+  };
+  auto* form = app.CreateForm<TKorvantisServerServiceMainForm>();
+  ASSERT_EQ(app.MainForm(), form);
+  EXPECT_TRUE(boxes.empty()) << boxes.front();
+
+  QWidget* window = form->Widget();
+  ASSERT_NE(window, nullptr);
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_EQ(window->windowTitle().toStdString(), "Korvantis POS Server Service");
+  EXPECT_EQ(window->width(), 518);
+  EXPECT_EQ(window->height(), 446);
+  EXPECT_EQ(window->palette().color(QPalette::Window), QColor(234, 234, 234));
+
+  // On screen the buttons read, from left to right: Help, About, Minimize, Exit.
+  std::vector<QPushButton*> buttons = window->findChildren<QPushButton*>();
+  std::sort(buttons.begin(), buttons.end(),
+            [](QPushButton* a, QPushButton* b) { return a->x() < b->x(); });
+  std::vector<std::string> captions;
+  for (auto* b : buttons) captions.push_back(b->text().toStdString());
+  EXPECT_EQ(captions, (std::vector<std::string>{"Help", "About", "Minimize", "Exit"}));
+  EXPECT_EQ(form->ExitButton->Widget()->geometry(), QRect(426, 406, 68, 28));
+  EXPECT_EQ(form->HelpButton->Widget()->geometry(), QRect(196, 405, 69, 29));
+  EXPECT_EQ(form->Memo1->Widget()->geometry(), QRect(24, 56, 457, 213));
+  EXPECT_EQ(form->Edit1->Widget()->geometry(), QRect(32, 316, 441, 21));
+  for (auto* b : buttons) EXPECT_EQ(b->focusPolicy(), Qt::NoFocus);
+
+  // Without the setting the default data path is shown; the server listens.
+  auto* edit = qobject_cast<QLineEdit*>(form->Edit1->Widget());
+  EXPECT_EQ(edit->text().toStdString(), "C:\\Program Files\\Korvantis\\Data\\New Company");
+  EXPECT_TRUE(form->IdUDPServer1->Active());
+  EXPECT_TRUE(form->Timer1->Enabled());
+  EXPECT_EQ(form->Timer1->Interval(), 10000u);
+
+  // Buttons keep their distance to the right edge; the log list and field stay.
+  window->resize(618, 446);
+  EXPECT_EQ(form->ExitButton->Widget()->geometry(), QRect(526, 406, 68, 28));
+  EXPECT_EQ(form->Memo1->Widget()->geometry(), QRect(24, 56, 457, 213));
+
+  form->HelpButton->Click();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0],
+            "Korvantisserverservice|Support: +7 495 010-17-07\r\nSales: +7 495 010-17-08\r\n"
+            "Email: support@korvantis.example\r\nWebsite: https://www.korvantis.example|0");
+
+  // The timer's work: minimise once, then never again.
+  form->Timer1Timer(form->Timer1);
+  EXPECT_TRUE(app.IsMinimized());
+  EXPECT_FALSE(form->Timer1->Enabled());
+
+  form->ExitButton->Click();
+  EXPECT_TRUE(app.Terminated());
+  unsetenv("KORVANTIS_REGISTRY");
+}
+
+}  // namespace
