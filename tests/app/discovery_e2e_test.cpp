@@ -6,12 +6,10 @@
 #include <chrono>
 #include <map>
 #include <memory>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 
-#include "Harness.h"
+#include "tests/support/Harness.h"
 
 using namespace std::chrono_literals;
 
@@ -19,22 +17,6 @@ namespace {
 
 const std::string kMarker = "KORVANTIS_POS_SERVER";
 const std::string kUnknown = "(Unknown/\xCD\xE5\xE8\xE7\xE2\xE5\xF1\xF2\xED\xEE)";
-
-// True while a UDP socket of this namespace is bound to the port.
-bool PortBound(int port) {
-  std::ifstream udp("/proc/net/udp");
-  std::string line;
-  char suffix[8];
-  std::snprintf(suffix, sizeof suffix, ":%04X", port);
-  std::getline(udp, line);  // column titles
-  while (std::getline(udp, line)) {
-    std::istringstream fields(line);
-    std::string slot, local;
-    fields >> slot >> local;
-    if (local.size() > 5 && local.compare(local.size() - 5, 5, suffix) == 0) return true;
-  }
-  return false;
-}
 
 // The program, run headless with a registry of its own.
 class Server {
@@ -58,12 +40,7 @@ class Server {
   Process& Start(bool expect_listening = true) {
     process_ = std::make_unique<Process>(
         std::vector<std::string>{BinDir() + "/KorvantisServerService", "--headless"}, env_);
-    if (expect_listening) {
-      auto deadline = std::chrono::steady_clock::now() + 10s;
-      while (!PortBound(17007) && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(10ms);
-      EXPECT_TRUE(PortBound(17007));
-    }
+    if (expect_listening) EXPECT_TRUE(WaitForUdpPort(17007, 10s));
     return *process_;
   }
   Process& process() { return *process_; }
@@ -74,7 +51,9 @@ class Server {
   std::unique_ptr<Process> process_;
 };
 
-std::string Padded(const std::string& text) { return text + std::string(500 - text.size(), '\0'); }
+std::string Padded(const std::string& text) {
+  return text + std::string(500 - text.size(), '\0');
+}
 
 TEST(Discovery, AnswersTheMarkerWithTheReplyAndLogsTheRequest) {
   Server server;
@@ -186,9 +165,10 @@ TEST(Startup, ABusyPortIsReportedAndTheProgramRunsOnWithoutAnswering) {
   UdpPeer blocker(17007, "0.0.0.0");
   Server server;
   Process& p = server.Start(false);
-  EXPECT_NE(p.ReadError(10s).find(
-                "Korvantisserverservice: Could not bind socket. Address and port are already in use."),
-            std::string::npos);
+  EXPECT_NE(
+      p.ReadError(10s).find(
+          "Korvantisserverservice: Could not bind socket. Address and port are already in use."),
+      std::string::npos);
   UdpPeer station(17008);
   station.SendTo(kMarker, 17007);
   EXPECT_TRUE(blocker.Receive(2s)) << "the request reaches the port's holder";
@@ -216,7 +196,7 @@ TEST(Shutdown, SigtermDuringAFloodEndsWithinASecondAndFreesThePort) {
   flood.join();
   EXPECT_EQ(status, 0);
   EXPECT_LT(took, 1500ms);
-  EXPECT_FALSE(PortBound(17007));
+  EXPECT_FALSE(UdpPortBound(17007));
 }
 
 }  // namespace

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "Harness.h"
 #include "app/KorvantisServerServiceMain.h"
+#include "tests/support/Harness.h"
 
 namespace {
 

@@ -12,6 +12,12 @@
 // The folder holding the built programs (KORVANTIS_BIN_DIR, set by the test runner).
 std::string BinDir();
 
+// True while a UDP socket of this network namespace is bound to the port.
+bool UdpPortBound(int port);
+
+// Waits until the port is bound (true) or the time-out has passed (false).
+bool WaitForUdpPort(int port, std::chrono::milliseconds timeout);
+
 // A temporary folder, removed with everything in it when the object goes.
 class TempDir {
  public:
@@ -42,6 +48,7 @@ class Process {
   // Waits for the end; the exit status, or -1 after the time-out.
   int Wait(std::chrono::milliseconds timeout);
   bool Running();
+  int Pid() const { return pid_; }
 
  private:
   pid_t pid_ = -1;

@@ -1,4 +1,4 @@
-#include "Harness.h"
+#include "tests/support/Harness.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -9,9 +9,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <stdexcept>
 #include <thread>
 
@@ -19,6 +21,30 @@ std::string BinDir() {
   const char* dir = std::getenv("KORVANTIS_BIN_DIR");
   if (dir && *dir) return dir;
   return std::filesystem::canonical("/proc/self/exe").parent_path().string();
+}
+
+bool UdpPortBound(int port) {
+  std::ifstream udp("/proc/net/udp");
+  std::string line;
+  char suffix[8];
+  std::snprintf(suffix, sizeof suffix, ":%04X", port);
+  std::getline(udp, line);  // column titles
+  while (std::getline(udp, line)) {
+    std::istringstream fields(line);
+    std::string slot, local;
+    fields >> slot >> local;
+    if (local.size() > 5 && local.compare(local.size() - 5, 5, suffix) == 0) return true;
+  }
+  return false;
+}
+
+bool WaitForUdpPort(int port, std::chrono::milliseconds timeout) {
+  auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (!UdpPortBound(port)) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
 }
 
 TempDir::TempDir() {
@@ -123,7 +149,9 @@ int Process::Wait(std::chrono::milliseconds timeout) {
   return *status_;
 }
 
-bool Process::Running() { return Wait(std::chrono::milliseconds(0)) == -1; }
+bool Process::Running() {
+  return Wait(std::chrono::milliseconds(0)) == -1;
+}
 
 UdpPeer::UdpPeer(int port, const std::string& address) {
   fd_ = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
@@ -135,7 +163,9 @@ UdpPeer::UdpPeer(int port, const std::string& address) {
     throw std::runtime_error("bind of test peer failed on port " + std::to_string(port));
 }
 
-UdpPeer::~UdpPeer() { close(fd_); }
+UdpPeer::~UdpPeer() {
+  close(fd_);
+}
 
 int UdpPeer::Port() const {
   sockaddr_in a{};
