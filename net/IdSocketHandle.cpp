@@ -1,0 +1,119 @@
+#include "net/IdSocketHandle.h"
+
+#include "framework/SysUtils.h"
+#include "net/IdResourceStrings.h"
+#include "net/IdStackConsts.h"
+
+TIdSocketHandle::TIdSocketHandle(TCollection* ACollection) : TCollectionItem(ACollection) {
+  ClearState();
+  if (auto* handles = dynamic_cast<TIdSocketHandles*>(ACollection)) port_ = handles->DefaultPort();
+}
+
+TIdSocketHandle::~TIdSocketHandle() {
+  ReleaseSocket();
+}
+
+void TIdSocketHandle::OpenSocket(int AType, int AProtocol) {
+  ReleaseSocket();
+  handle_ = GStack()->NewSocket(AType, AProtocol);
+  open_ = true;
+}
+
+void TIdSocketHandle::BindSocket() {
+  if (port_ != 0 || client_port_min_ == 0 || client_port_max_ == 0) {
+    if (!AttemptBind()) throw EIdCouldNotBindSocket(RSCouldNotBindSocket);
+    return;
+  }
+  if (client_port_min_ > client_port_max_)
+    throw EIdInvalidPortRange(Format(RSInvalidPortRange, client_port_min_, client_port_max_));
+  if (!BindInRange())
+    throw EIdCanNotBindPortInRange(Format(RSCannotBindRange, client_port_min_, client_port_max_));
+}
+
+bool TIdSocketHandle::AttemptBind() {
+  TIdStack* stack = GStack();
+  if (stack->CheckResult(stack->StackBind(handle_, Id_PF_INET, ip_, port_), {Id_WSAEADDRINUSE}))
+    return false;
+  RefreshLocal();
+  return true;
+}
+
+bool TIdSocketHandle::BindInRange() {
+  for (int p = client_port_max_; p >= client_port_min_; --p) {
+    port_ = p;
+    if (AttemptBind()) return true;
+  }
+  return false;
+}
+
+void TIdSocketHandle::SendDatagram(const std::string& AIP, int APort, const void* ABuffer,
+                                   int ASize) {
+  TIdStack* stack = GStack();
+  const int sent = stack->StackSendTo(handle_, ABuffer, ASize, 0, AIP, APort);
+  if (stack->CheckResult(sent, {Id_WSAEMSGSIZE})) throw EIdPackageSizeTooBig(RSPackageSizeTooBig);
+  if (sent != ASize) throw EIdNotAllBytesSent(RSNotAllBytesSent);
+}
+
+int TIdSocketHandle::ReceiveDatagram(void* ABuffer, int ALength, int AFlags, std::string& AFromIP,
+                                     int& AFromPort) {
+  return GStack()->StackRecvFrom(handle_, ABuffer, ALength, AFlags, AFromIP, AFromPort);
+}
+
+void TIdSocketHandle::RecordPeer(const std::string& AIP, int APort) {
+  peer_address_ = AIP;
+  peer_port_ = APort;
+}
+
+void TIdSocketHandle::ReleaseSocket() {
+  if (!open_) return;
+  open_ = false;
+  if (TIdStack* stack = GStack()) {
+    stack->StackShutdown(handle_, Id_SD_Send);
+    stack->StackClose(handle_);
+  }
+}
+
+void TIdSocketHandle::ClearState() {
+  open_ = false;
+  handle_ = INVALID_SOCKET;
+  ip_.clear();
+  port_ = 0;
+  peer_address_.clear();
+  peer_port_ = 0;
+}
+
+void TIdSocketHandle::RefreshLocal() {
+  int family = 0;
+  GStack()->StackLocalName(handle_, family, ip_, port_);
+}
+
+void TIdSocketHandle::SetOption(int ALevel, int AOptName, const void* AValue, int ALength) {
+  TIdStack* stack = GStack();
+  stack->CheckResult(stack->StackSetOption(handle_, ALevel, AOptName, AValue, ALength));
+}
+
+void TIdSocketHandle::Assign(const TPersistent& Source) {
+  auto* source = dynamic_cast<const TIdSocketHandle*>(&Source);
+  if (!source) return TCollectionItem::Assign(Source);
+  ip_ = source->ip_;
+  port_ = source->port_;
+  peer_address_ = source->peer_address_;
+  peer_port_ = source->peer_port_;
+}
+
+TIdSocketHandles::TIdSocketHandles(TPersistent* AOwner)
+    : TOwnedCollection(AOwner, CollectionItemClass<TIdSocketHandle>()) {}
+
+TIdSocketHandle* TIdSocketHandles::AddBinding() {
+  return static_cast<TIdSocketHandle*>(Add());
+}
+
+TIdSocketHandle* TIdSocketHandles::Items(int AIndex) const {
+  return static_cast<TIdSocketHandle*>(TCollection::Items(AIndex));
+}
+
+TIdSocketHandle* TIdSocketHandles::BindingOfSocket(TIdStackSocketHandle AHandle) const {
+  for (int i = Count() - 1; i >= 0; --i)
+    if (Items(i)->SocketHandle() == AHandle) return Items(i);
+  return nullptr;
+}

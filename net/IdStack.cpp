@@ -1,0 +1,185 @@
+#include "net/IdStack.h"
+
+#include <mutex>
+
+#include "framework/SysUtils.h"
+#include "net/IdResourceStrings.h"
+#include "net/IdStackWindows.h"
+
+namespace {
+
+// The shared stack, the number of socket components and the lock that guards both.
+struct TStackHolder {
+  std::mutex lock;
+  int count = 0;
+  std::unique_ptr<TIdStack> stack;
+  TIdStackClass stack_class = &NewIdStackWindows;
+};
+
+TStackHolder& Holder() {
+  static TStackHolder holder;
+  return holder;
+}
+
+// Cuts the text at the first "." as the framework's Fetch does: the piece before it is
+// returned and removed with the delimiter; without one the whole text is taken.
+std::string Fetch(std::string& text) {
+  const size_t dot = text.find('.');
+  std::string piece = text.substr(0, dot);
+  text = dot == std::string::npos ? std::string() : text.substr(dot + 1);
+  return piece;
+}
+
+const char* ErrorDescription(int n) {
+  switch (n) {
+    case WSAEINTR:
+      return RSStackEINTR;
+    case WSAEBADF:
+      return RSStackEBADF;
+    case WSAEACCES:
+      return RSStackEACCES;
+    case WSAEFAULT:
+      return RSStackEFAULT;
+    case WSAEINVAL:
+      return RSStackEINVAL;
+    case WSAEMFILE:
+      return RSStackEMFILE;
+    case WSAEWOULDBLOCK:
+      return RSStackEWOULDBLOCK;
+    case WSAEINPROGRESS:
+      return RSStackEINPROGRESS;
+    case WSAEALREADY:
+      return RSStackEALREADY;
+    case WSAENOTSOCK:
+      return RSStackENOTSOCK;
+    case WSAEDESTADDRREQ:
+      return RSStackEDESTADDRREQ;
+    case WSAEMSGSIZE:
+      return RSStackEMSGSIZE;
+    case WSAEPROTOTYPE:
+      return RSStackEPROTOTYPE;
+    case WSAENOPROTOOPT:
+      return RSStackENOPROTOOPT;
+    case WSAEPROTONOSUPPORT:
+      return RSStackEPROTONOSUPPORT;
+    case WSAESOCKTNOSUPPORT:
+      return RSStackESOCKTNOSUPPORT;
+    case WSAEOPNOTSUPP:
+      return RSStackEOPNOTSUPP;
+    case WSAEPFNOSUPPORT:
+      return RSStackEPFNOSUPPORT;
+    case WSAEAFNOSUPPORT:
+      return RSStackEAFNOSUPPORT;
+    case WSAEADDRINUSE:
+      return RSStackEADDRINUSE;
+    case WSAEADDRNOTAVAIL:
+      return RSStackEADDRNOTAVAIL;
+    case WSAENETDOWN:
+      return RSStackENETDOWN;
+    case WSAENETUNREACH:
+      return RSStackENETUNREACH;
+    case WSAENETRESET:
+      return RSStackENETRESET;
+    case WSAECONNABORTED:
+      return RSStackECONNABORTED;
+    case WSAECONNRESET:
+      return RSStackECONNRESET;
+    case WSAENOBUFS:
+      return RSStackENOBUFS;
+    case WSAEISCONN:
+      return RSStackEISCONN;
+    case WSAENOTCONN:
+      return RSStackENOTCONN;
+    case WSAESHUTDOWN:
+      return RSStackESHUTDOWN;
+    case WSAETOOMANYREFS:
+      return RSStackETOOMANYREFS;
+    case WSAETIMEDOUT:
+      return RSStackETIMEDOUT;
+    case WSAECONNREFUSED:
+      return RSStackECONNREFUSED;
+    case WSAELOOP:
+      return RSStackELOOP;
+    case WSAENAMETOOLONG:
+      return RSStackENAMETOOLONG;
+    case WSAEHOSTDOWN:
+      return RSStackEHOSTDOWN;
+    case WSAEHOSTUNREACH:
+      return RSStackEHOSTUNREACH;
+    case WSAENOTEMPTY:
+      return RSStackENOTEMPTY;
+    default:
+      return "";
+  }
+}
+
+}  // namespace
+
+std::string TIdStack::ErrorText(int AErrorNumber) {
+  return Format(RSStackError, AErrorNumber, ErrorDescription(AErrorNumber));
+}
+
+std::string TIdStack::AddressToText(const TIdInAddr& AAddress) {
+  return IntToStr(AAddress[0]) + "." + IntToStr(AAddress[1]) + "." + IntToStr(AAddress[2]) + "." +
+         IntToStr(AAddress[3]);
+}
+
+TIdStackSocketHandle TIdStack::NewSocket(int AStruct, int AProtocol) {
+  TIdStackSocketHandle handle = StackSocket(WS_AF_INET, AStruct, AProtocol);
+  if (handle == INVALID_SOCKET) throw EIdInvalidSocket(RSCannotAllocateSocket);
+  return handle;
+}
+
+bool TIdStack::CheckResult(int AResult, std::initializer_list<int> AIgnore) {
+  if (AResult != SOCKET_ERROR) return false;
+  // The number raised is this thread's own, whatever other threads record meanwhile.
+  const int error = StackLastError();
+  last_error_.store(error);
+  for (int ignored : AIgnore)
+    if (ignored == error) return true;
+  RaiseError(error);
+}
+
+void TIdStack::RaiseError(int AErrorNumber) {
+  throw EIdSocketError(AErrorNumber, ErrorText(AErrorNumber));
+}
+
+TIdInAddr TIdStack::TextToAddress(const std::string& AIP) {
+  TIdInAddr address{};
+  TranslateStringToTInAddr(AIP, address);
+  return address;
+}
+
+void TIdStack::TranslateStringToTInAddr(const std::string& AIP, TIdInAddr& AAddress) {
+  std::string rest = AIP;
+  for (uint8_t& byte : AAddress) byte = static_cast<uint8_t>(StrToInt(Fetch(rest)) & 0xFF);
+}
+
+TIdStackClass GStackClass() {
+  std::lock_guard lock(Holder().lock);
+  return Holder().stack_class;
+}
+
+void SetGStackClass(TIdStackClass AClass) {
+  std::lock_guard lock(Holder().lock);
+  Holder().stack_class = AClass;
+}
+
+TIdStack* GStack() {
+  std::lock_guard lock(Holder().lock);
+  return Holder().stack.get();
+}
+
+void AcquireStack() {
+  TStackHolder& h = Holder();
+  std::lock_guard lock(h.lock);
+  if (h.count == 0) h.stack = h.stack_class();  // a failure leaves the count as it was
+  ++h.count;
+}
+
+void ReleaseStack() {
+  TStackHolder& h = Holder();
+  std::lock_guard lock(h.lock);
+  if (h.count == 0) return;
+  if (--h.count == 0) h.stack.reset();
+}

@@ -1,0 +1,171 @@
+#include "net/IdStackWindows.h"
+
+#include <cstring>
+
+#include "framework/SysUtils.h"
+#include "net/IdResourceStrings.h"
+#include "net/IdWinsock2.h"
+
+namespace {
+
+// Set once the platform start-up has succeeded; never cleared, so a stack made again
+// after the last one was freed does not start the library a second time.
+std::atomic<bool> g_started{false};
+
+// At program end, after every socket component is gone: the library is cleaned up once
+// and unloaded.
+struct TSocketLibraryFinalizer {
+  ~TSocketLibraryFinalizer() {
+    if (g_started.load()) {
+      try {
+        IdWinsock2::WSACleanup();
+      } catch (const Exception&) {
+        // the library lacks the call; nothing is left to clean up then
+      }
+    }
+    IdWinsock2::UnloadSocketLibrary();
+  }
+} g_finalizer;
+
+TSockAddrIn MakeAddress(TIdStack& stack, const std::string& ip, int port, bool empty_is_any) {
+  TSockAddrIn a{};
+  a.sin_family = WS_AF_INET;
+  a.sin_port = stack.StackHostToNet16(static_cast<uint16_t>(port));
+  if (!(empty_is_any && ip.empty())) {
+    TIdInAddr bytes = stack.TextToAddress(ip);
+    std::memcpy(a.sin_addr.s_b, bytes.data(), 4);
+  }
+  return a;
+}
+
+void FillSet(TFDSet& set, const TIdStackSocketList* list) {
+  std::memset(&set, 0, sizeof set);
+  if (!list) return;
+  if (list->size() > WS_FD_SETSIZE) throw EIdStackSetSizeExceeded(RSSetSizeExceeded);
+  set.fd_count = static_cast<uint32_t>(list->size());
+  for (size_t i = 0; i < list->size(); ++i) set.fd_array[i] = (*list)[i];
+}
+
+void Refill(TIdStackSocketList* list, const TFDSet& set) {
+  if (!list) return;
+  list->assign(set.fd_array, set.fd_array + set.fd_count);
+}
+
+}  // namespace
+
+TTimeVal MillisecondsToTimeVal(int AMSec) {
+  return TTimeVal{AMSec / 1000, (AMSec % 1000) * 1000};
+}
+
+bool IdStackWindowsStarted() {
+  return g_started.load();
+}
+
+std::unique_ptr<TIdStack> NewIdStackWindows() {
+  return std::make_unique<TIdStackWindows>();
+}
+
+TIdStackWindows::TIdStackWindows() {
+  if (g_started.load()) return;
+  TWSAData data{};
+  if (IdWinsock2::LoadSocketLibrary(0x0202, &data) != 0)
+    throw EIdStackInitializationFailed(RSWinsockInitializationError);
+  g_started.store(true);
+}
+
+TIdStackSocketHandle TIdStackWindows::StackSocket(int AFamily, int AStruct, int AProtocol) {
+  return IdWinsock2::socket(AFamily, AStruct, AProtocol);
+}
+
+int TIdStackWindows::StackBind(TIdStackSocketHandle AHandle, int AFamily, const std::string& AIP,
+                               int APort) {
+  TSockAddrIn a = MakeAddress(*this, AIP, APort, true);
+  a.sin_family = static_cast<uint16_t>(AFamily);
+  return IdWinsock2::bind(AHandle, reinterpret_cast<const TSockAddr*>(&a), sizeof a);
+}
+
+int TIdStackWindows::StackClose(TIdStackSocketHandle AHandle) {
+  return IdWinsock2::closesocket(AHandle);
+}
+
+uint16_t TIdStackWindows::StackHostToNet16(uint16_t AValue) {
+  return IdWinsock2::htons(AValue);
+}
+uint16_t TIdStackWindows::StackNetToHost16(uint16_t AValue) {
+  return IdWinsock2::ntohs(AValue);
+}
+uint32_t TIdStackWindows::StackHostToNet32(uint32_t AValue) {
+  return IdWinsock2::htonl(AValue);
+}
+uint32_t TIdStackWindows::StackNetToHost32(uint32_t AValue) {
+  return IdWinsock2::ntohl(AValue);
+}
+
+int TIdStackWindows::StackRecvFrom(TIdStackSocketHandle AHandle, void* ABuffer, int ALength,
+                                   int AFlags, std::string& AFromIP, int& AFromPort) {
+  TSockAddrIn from{};
+  int len = sizeof from;
+  const int result = IdWinsock2::recvfrom(AHandle, static_cast<char*>(ABuffer), ALength, AFlags,
+                                          reinterpret_cast<TSockAddr*>(&from), &len);
+  AFromIP = AddressToText(
+      {from.sin_addr.s_b[0], from.sin_addr.s_b[1], from.sin_addr.s_b[2], from.sin_addr.s_b[3]});
+  AFromPort = StackNetToHost16(from.sin_port);
+  return result;
+}
+
+int TIdStackWindows::StackSelect(TIdStackSocketList* ARead, TIdStackSocketList* AWrite,
+                                 int ATimeout, TIdStackSocketList* AErrors) {
+  TFDSet read, write, errors;
+  FillSet(read, ARead);
+  FillSet(write, AWrite);
+  FillSet(errors, AErrors);
+  TTimeVal tv{};
+  const TTimeVal* timeout = nullptr;
+  if (ATimeout != IdTimeoutInfinite) {
+    tv = MillisecondsToTimeVal(ATimeout);
+    timeout = &tv;
+  }
+  const int result = IdWinsock2::select(0, ARead ? &read : nullptr, AWrite ? &write : nullptr,
+                                        AErrors ? &errors : nullptr, timeout);
+  Refill(ARead, read);
+  Refill(AWrite, write);
+  Refill(AErrors, errors);
+  return result;
+}
+
+int TIdStackWindows::StackSendTo(TIdStackSocketHandle AHandle, const void* ABuffer, int ALength,
+                                 int AFlags, const std::string& AIP, int APort) {
+  TSockAddrIn to = MakeAddress(*this, AIP, APort, false);
+  return IdWinsock2::sendto(AHandle, static_cast<const char*>(ABuffer), ALength, AFlags,
+                            reinterpret_cast<const TSockAddr*>(&to), sizeof to);
+}
+
+int TIdStackWindows::StackSetOption(TIdStackSocketHandle AHandle, int ALevel, int AOptName,
+                                    const void* AOptVal, int AOptLen) {
+  return IdWinsock2::setsockopt(AHandle, ALevel, AOptName, static_cast<const char*>(AOptVal),
+                                AOptLen);
+}
+
+int TIdStackWindows::StackShutdown(TIdStackSocketHandle AHandle, int AHow) {
+  return IdWinsock2::shutdown(AHandle, AHow);
+}
+
+std::string TIdStackWindows::ErrorText(int AErrorNumber) {
+  if (AErrorNumber == WSAHOST_NOT_FOUND)
+    return Format(RSStackError, AErrorNumber, RSStackHOST_NOT_FOUND);
+  return TIdStack::ErrorText(AErrorNumber);
+}
+
+int TIdStackWindows::StackLastError() {
+  return IdWinsock2::WSAGetLastError();
+}
+
+void TIdStackWindows::StackLocalName(TIdStackSocketHandle AHandle, int& AFamily, std::string& AIP,
+                                     int& APort) {
+  TSockAddrIn a{};
+  int len = sizeof a;
+  CheckResult(IdWinsock2::getsockname(AHandle, reinterpret_cast<TSockAddr*>(&a), &len));
+  AFamily = a.sin_family;
+  AIP = AddressToText({a.sin_addr.s_b[0], a.sin_addr.s_b[1], a.sin_addr.s_b[2], a.sin_addr.s_b[3]});
+  APort = StackNetToHost16(a.sin_port);
+}

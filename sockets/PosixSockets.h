@@ -1,0 +1,30 @@
+// The socket library's work over POSIX sockets, behind the exported Windows names.
+// Each call follows the Windows Sockets contract: handles are TSocket values, failures
+// return SOCKET_ERROR (or INVALID_SOCKET) and leave a Windows Sockets error number as
+// the calling thread's last error.
+#pragma once
+
+#include "platform/WinSock2.h"
+
+namespace ws2 {
+
+int Startup(uint16_t version, TWSAData* data);
+int Cleanup();
+int LastError();
+void SetLastError(int error);
+
+TSocket Socket(int af, int type, int protocol);
+int Bind(TSocket s, const TSockAddr* name, int namelen);
+int GetSockName(TSocket s, TSockAddr* name, int* namelen);
+int GetSockOpt(TSocket s, int level, int optname, char* optval, int* optlen);
+int SetSockOpt(TSocket s, int level, int optname, const char* optval, int optlen);
+int Select(TFDSet* readfds, TFDSet* writefds, TFDSet* exceptfds, const TTimeVal* timeout);
+int RecvFrom(TSocket s, char* buf, int len, int flags, TSockAddr* from, int* fromlen);
+int SendTo(TSocket s, const char* buf, int len, int flags, const TSockAddr* to, int tolen);
+int Shutdown(TSocket s, int how);
+int CloseSocket(TSocket s);
+
+uint16_t Swap16(uint16_t v);
+uint32_t Swap32(uint32_t v);
+
+}  // namespace ws2
