@@ -14,12 +14,22 @@ inline constexpr COLORREF RGB(BYTE r, BYTE g, BYTE b) {
   return static_cast<COLORREF>(r) | (static_cast<COLORREF>(g) << 8) |
          (static_cast<COLORREF>(b) << 16);
 }
-inline constexpr BYTE GetRValue(COLORREF c) { return static_cast<BYTE>(c & 0xFF); }
-inline constexpr BYTE GetGValue(COLORREF c) { return static_cast<BYTE>((c >> 8) & 0xFF); }
-inline constexpr BYTE GetBValue(COLORREF c) { return static_cast<BYTE>((c >> 16) & 0xFF); }
+inline constexpr BYTE GetRValue(COLORREF c) {
+  return static_cast<BYTE>(c & 0xFF);
+}
+inline constexpr BYTE GetGValue(COLORREF c) {
+  return static_cast<BYTE>((c >> 8) & 0xFF);
+}
+inline constexpr BYTE GetBValue(COLORREF c) {
+  return static_cast<BYTE>((c >> 16) & 0xFF);
+}
 // A colour matched against the selected palette.
-inline constexpr COLORREF PALETTERGB(BYTE r, BYTE g, BYTE b) { return 0x02000000 | RGB(r, g, b); }
-inline constexpr COLORREF PALETTEINDEX(WORD i) { return 0x01000000 | i; }
+inline constexpr COLORREF PALETTERGB(BYTE r, BYTE g, BYTE b) {
+  return 0x02000000 | RGB(r, g, b);
+}
+inline constexpr COLORREF PALETTEINDEX(WORD i) {
+  return 0x01000000 | i;
+}
 inline constexpr COLORREF CLR_INVALID = 0xFFFFFFFF;
 
 inline constexpr int LF_FACESIZE = 32;

@@ -5,6 +5,9 @@
 #include <string>
 
 #include "framework/Classes.h"
+#include "framework/GdiTypes.h"
+
+class TBitmap;
 
 // 0x00BBGGRR for a colour; 0xFF0000nn for system colour number nn.
 using TColor = int32_t;
@@ -59,6 +62,10 @@ constexpr TColor clInfoBk = SystemColor(24);
 constexpr TColor clGradientActiveCaption = SystemColor(27);
 constexpr TColor clGradientInactiveCaption = SystemColor(28);
 
+// The RGB value of a colour: a system colour through the platform's table, any other
+// value unchanged.
+TColor ColorToRGB(TColor color);
+
 enum TFontStyle : unsigned { fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeOut = 8 };
 using TFontStyles = unsigned;
 
@@ -66,10 +73,16 @@ constexpr uint8_t DEFAULT_CHARSET = 1;
 
 // A font description. Height in pixels (negative: character height without internal
 // leading), Size in points at 96 dots per inch; setting one sets the other.
+// Handle is the platform font made from the description; a handle given with
+// SetHandle is adopted (with its escapement) until a property changes.
 class TFont : public TPersistent {
  public:
   TFont() = default;
+  ~TFont() override;
   void Assign(const TPersistent& Source) override;
+
+  HFONT Handle() const;
+  void SetHandle(HFONT value);
 
   const std::string& Name() const { return name_; }
   void SetName(const std::string& value);
@@ -91,9 +104,75 @@ class TFont : public TPersistent {
  private:
   void Changed();
 
+  mutable TGdiHandle<HFONT> handle_;
   std::string name_ = "MS Sans Serif";
   int height_ = -11;
   TColor color_ = clWindowText;
   TFontStyles style_ = 0;
   uint8_t charset_ = DEFAULT_CHARSET;
+};
+
+enum TBrushStyle {
+  bsSolid,
+  bsClear,
+  bsHorizontal,
+  bsVertical,
+  bsFDiagonal,
+  bsBDiagonal,
+  bsCross,
+  bsDiagCross
+};
+
+// How areas are filled: a colour and style, or a bitmap pattern (not owned) that
+// takes precedence over both.
+class TBrush : public TPersistent {
+ public:
+  TBrush() = default;
+  ~TBrush() override;
+  void Assign(const TPersistent& Source) override;
+
+  TColor Color() const { return color_; }
+  void SetColor(TColor value);
+  TBrushStyle Style() const { return style_; }
+  void SetStyle(TBrushStyle value);
+  TBitmap* Bitmap() const { return bitmap_; }
+  void SetBitmap(TBitmap* value);
+  HBRUSH Handle() const;
+
+  TNotifyEvent OnChange;
+
+ private:
+  void Changed();
+
+  mutable TGdiHandle<HBRUSH> handle_;
+  TColor color_ = clWhite;
+  TBrushStyle style_ = bsSolid;
+  TBitmap* bitmap_ = nullptr;
+};
+
+enum TPenStyle { psSolid, psDash, psDot, psDashDot, psDashDotDot, psClear, psInsideFrame };
+
+class TPen : public TPersistent {
+ public:
+  TPen() = default;
+  ~TPen() override;
+  void Assign(const TPersistent& Source) override;
+
+  TColor Color() const { return color_; }
+  void SetColor(TColor value);
+  TPenStyle Style() const { return style_; }
+  void SetStyle(TPenStyle value);
+  int Width() const { return width_; }
+  void SetWidth(int value);
+  HPEN Handle() const;
+
+  TNotifyEvent OnChange;
+
+ private:
+  void Changed();
+
+  mutable TGdiHandle<HPEN> handle_;
+  TColor color_ = clBlack;
+  TPenStyle style_ = psSolid;
+  int width_ = 1;
 };

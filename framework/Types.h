@@ -55,7 +55,9 @@ struct TRect {
   constexpr bool operator==(const TRect&) const = default;
 };
 
-constexpr TPoint Point(int x, int y) { return {x, y}; }
+constexpr TPoint Point(int x, int y) {
+  return {x, y};
+}
 constexpr TRect Rect(int left, int top, int right, int bottom) {
   return {left, top, right, bottom};
 }
