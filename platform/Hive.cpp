@@ -367,6 +367,16 @@ bool SameName(std::string_view a, std::string_view b) {
   return FoldCase(a) == FoldCase(b);
 }
 
+bool IsValidUtf8(std::string_view s) {
+  for (size_t i = 0; i < s.size();) {
+    char32_t cp;
+    size_t len = DecodeUtf8(s, i, cp);
+    if (len == 0) return false;
+    i += len;
+  }
+  return true;
+}
+
 Key* Key::FindSubKey(std::string_view name) const {
   std::string folded = FoldCase(name);
   for (const auto& k : subkeys_)
