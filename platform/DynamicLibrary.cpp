@@ -1,6 +1,7 @@
 #include "platform/DynamicLibrary.h"
 
 #include <dlfcn.h>
+#include <link.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -56,6 +57,19 @@ FARPROC GetProcAddress(HMODULE hModule, LPCSTR lpProcName) {
   void* address = dlsym(hModule, lpProcName);
   if (!address) {
     Fail(ERROR_PROC_NOT_FOUND, dlerror());
+    return nullptr;
+  }
+  // dlsym also searches the libraries this one depends on; the platform's lookup only
+  // finds what the library itself exports. A socket library lacking "socket" must not
+  // hand out the C library's function of that name.
+  link_map* library = nullptr;
+  link_map* owner = nullptr;
+  Dl_info info{};
+  if (dlinfo(hModule, RTLD_DI_LINKMAP, &library) != 0 ||
+      dladdr1(address, &info, reinterpret_cast<void**>(&owner), RTLD_DL_LINKMAP) == 0 ||
+      owner != library) {
+    const std::string path = library && library->l_name ? library->l_name : "";
+    Fail(ERROR_PROC_NOT_FOUND, (path + ": undefined symbol: " + lpProcName).c_str());
     return nullptr;
   }
   return reinterpret_cast<FARPROC>(address);
