@@ -109,11 +109,14 @@ class MainThreadPump {
   bool Until(const std::function<bool()>& pred, std::chrono::milliseconds limit = 3000ms) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     for (;;) {
+      int seen = Wakeups();
       CheckSynchronize();
       if (pred()) return true;
       if (std::chrono::steady_clock::now() >= deadline) return false;
       std::unique_lock lock(mutex_);
-      cv_.wait_for(lock, 10ms);  // a wake-up ends it early
+      // A wake-up since the check ends the wait at once; the tick covers work that
+      // happens without one (a handler on the listener thread).
+      cv_.wait_for(lock, 10ms, [&] { return wakeups_ != seen; });
     }
   }
 
