@@ -60,6 +60,8 @@ class TIdUDPServer : public TIdUDPBase {
   // Called by the listener thread for each datagram.
   void DeliverDatagram(TStream* AData, TIdSocketHandle* ABinding);
 
+  void SetOnUDPRead(TUDPReadEvent AValue) { OnUDPRead = std::move(AValue); }
+
   TUDPReadEvent OnUDPRead;
 
  protected:

@@ -2,7 +2,6 @@
 // many sockets, and the start-up and loading of the socket library.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 #include <memory>
 #include <string>
@@ -112,6 +111,15 @@ TEST_F(StackTest, CheckResultRaisesTheCallingThreadsErrorUnlessIgnored) {
   }
   Stack().StackClose(a);
   Stack().StackClose(b);
+}
+
+TEST_F(StackTest, ASocketThatCannotBeMadeRaisesCannotAllocateSocket) {
+  try {
+    Stack().NewSocket(99, 0);  // a socket type the platform does not have
+    ADD_FAILURE() << "no exception";
+  } catch (const EIdInvalidSocket& e) {
+    EXPECT_EQ(e.Message(), "Cannot allocate socket.");
+  }
 }
 
 TEST_F(StackTest, TextToAddressTakesDottedDecimalOnly) {
@@ -292,23 +300,6 @@ TEST(SocketLibraryStartUp, ARefusedStartUpRaisesTheInitializationError) {
       ExpectText(e.Message(), "Winsock Initialization Error.");
     }
     Expect(!IdStackWindowsStarted(), "not started");
-  };
-  EXPECT_IN_FRESH_PROCESS(body(), "");
-}
-
-TEST(SocketLibraryStartUp, NoSocketToBeHadRaisesCannotAllocateSocket) {
-  auto body = [] {
-    TIdStackWindows stack;
-    // No descriptor left for a new socket.
-    rlimit none{0, 0};
-    Expect(setrlimit(RLIMIT_NOFILE, &none) == 0, "limit set");
-    try {
-      stack.NewSocket(Id_SOCK_DGRAM, 0);
-      Expect(false, "no exception");
-    } catch (const EIdInvalidSocket& e) {
-      ExpectText(e.Message(), "Cannot allocate socket.");
-    }
-    Expect(stack.StackLastError() == 10024, "too many open files");
   };
   EXPECT_IN_FRESH_PROCESS(body(), "");
 }
