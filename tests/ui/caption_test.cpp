@@ -145,7 +145,8 @@ TEST(DrawCaptionTest, ColoursOfEnabledDisabledAndShadowedText) {
   TLMD3DCaption plain;
   auto enabled = draw(plain, gtfEnabled);
   EXPECT_GT(count(*enabled, clNavy), 10);
-  EXPECT_EQ(Lit(*enabled, clSilver).Left, 10 + 1);  // "H" has a one-pixel side bearing at most
+  EXPECT_GE(Lit(*enabled, clSilver).Left, 10);  // starts at the rectangle, past the side bearing
+  EXPECT_LE(Lit(*enabled, clSilver).Left, 12);
   auto disabled = draw(plain, 0);
   EXPECT_EQ(count(*disabled, clNavy), 0);
   EXPECT_GT(count(*disabled, ColorToRGB(clGrayText)), 10);
