@@ -14,7 +14,8 @@
 
 enum TLMDIniTarget { itIniFile, itRegistry, itAuto };
 
-enum TLMDRegRootKey {
+// Stored as a byte: an ordinal out of range is possible and is masked (see below).
+enum TLMDRegRootKey : uint8_t {
   rpClassesRoot,
   rpCurrentUser,
   rpLocalMachine,

@@ -127,7 +127,8 @@ TEST_F(RegistryTest, KeyPathsAndHandlesAreChecked) {
   EXPECT_EQ(Create(HKEY_LOCAL_MACHINE, "a\nb", key), ERROR_INVALID_PARAMETER);
   ASSERT_EQ(Create(HKEY_LOCAL_MACHINE, "a", key), ERROR_SUCCESS);
   EXPECT_EQ(SetString(key.h, "x\r", "y"), ERROR_INVALID_PARAMETER);
-  EXPECT_EQ(Create(HKEY_LOCAL_MACHINE, std::string(256, 'k').c_str(), key),
+  Key too_long;
+  EXPECT_EQ(Create(HKEY_LOCAL_MACHINE, std::string(256, 'k').c_str(), too_long),
             ERROR_INVALID_PARAMETER);
 }
 
