@@ -69,13 +69,12 @@ TKorvantisServerServiceMainForm::TKorvantisServerServiceMainForm(TComponent* AOw
 
   IdUDPServer1 = TComponent::Create<TIdUDPServer>(this);
   IdUDPServer1->SetName("IdUDPServer1");
-  TIdSocketHandle* binding = IdUDPServer1->Bindings()->Add();
+  TIdSocketHandle* binding = IdUDPServer1->Bindings()->AddBinding();
   binding->SetIP("0.0.0.0");
   binding->SetPort(kListenPort);
   IdUDPServer1->SetDefaultPort(kListenPort);
-  IdUDPServer1->SetOnUDPRead([this](TObject* s, TStream* data, TIdSocketHandle* b) {
-    IdUDPServer1UDPRead(s, data, b);
-  });
+  IdUDPServer1->SetOnUDPRead(
+      [this](TObject* s, TStream* data, TIdSocketHandle* b) { IdUDPServer1UDPRead(s, data, b); });
 
   LMDSysInfo1 = TComponent::Create<TLMDSysInfo>(this);
   LMDSysInfo1->SetName("LMDSysInfo1");
@@ -102,14 +101,15 @@ TKorvantisServerServiceMainForm::TKorvantisServerServiceMainForm(TComponent* AOw
 TKorvantisServerServiceMainForm::~TKorvantisServerServiceMainForm() {
   // The controls go before the server: a datagram handed over meanwhile is dropped.
   Destroying();
-  IdUDPServer1->SetOnUDPRead(nullptr);
+  IdUDPServer1->OnUDPRead = nullptr;
 }
 
-TApplication& TKorvantisServerServiceMainForm::App() const { return *ApplicationOf(this); }
+TApplication& TKorvantisServerServiceMainForm::App() const {
+  return *ApplicationOf(this);
+}
 
 void TKorvantisServerServiceMainForm::FormCreate(TObject* Sender) {
-  std::string data_path =
-      LMDIniCtrl1->ReadSetting("Application", "Data Path", kDefaultDataPath);
+  std::string data_path = LMDIniCtrl1->ReadSetting("Application", "Data Path", kDefaultDataPath);
   Edit1->SetText(data_path);
   IdUDPServer1->SetActive(true);
 }
@@ -138,9 +138,13 @@ void TKorvantisServerServiceMainForm::IdUDPServer1UDPRead(TObject* Sender, TStre
                          static_cast<int>(reply.size()));
 }
 
-void TKorvantisServerServiceMainForm::ExitButtonClick(TObject* Sender) { Close(); }
+void TKorvantisServerServiceMainForm::ExitButtonClick(TObject* Sender) {
+  Close();
+}
 
-void TKorvantisServerServiceMainForm::LMDSpeedButton1Click(TObject* Sender) { App().Minimize(); }
+void TKorvantisServerServiceMainForm::LMDSpeedButton1Click(TObject* Sender) {
+  App().Minimize();
+}
 
 void TKorvantisServerServiceMainForm::Timer1Timer(TObject* Sender) {
   App().Minimize();

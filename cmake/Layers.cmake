@@ -38,16 +38,14 @@ function(korvantis_test_dir name)
       add_dependencies(${name} ${dep})
     endif()
   endforeach()
-  set(launcher "")
   if(T_NETNS)
-    set(launcher ${PROJECT_SOURCE_DIR}/tests/support/in_netns.sh)
+    # Read by the test discovery when it is set up: set it first.
+    set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR
+                 ${PROJECT_SOURCE_DIR}/tests/support/in_netns.sh)
   endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;KORVANTIS_BIN_DIR=${CMAKE_BINARY_DIR}/bin"
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
     DISCOVERY_TIMEOUT 30
     TEST_PREFIX "${name}.")
-  if(T_NETNS)
-    set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR ${launcher})
-  endif()
 endfunction()

@@ -1,5 +1,7 @@
 #include "framework/Gdi.h"
 
+#include "framework/QtBridge.h"
+
 #include <QCoreApplication>
 #include <QFont>
 #include <QFontMetrics>
@@ -360,24 +362,7 @@ bool FontsAvailable() {
 }
 
 QString Face(const char* face) {
-  std::string name(face, strnlen(face, LF_FACESIZE));
-  // Windows' faces have no files here; each takes its metric twin among the installed ones.
-  static constexpr const char* kSans[] = {"",
-                                          "MS Sans Serif",
-                                          "Microsoft Sans Serif",
-                                          "MS Shell Dlg",
-                                          "MS Shell Dlg 2",
-                                          "System",
-                                          "Arial",
-                                          "Tahoma",
-                                          "Segoe UI",
-                                          "Verdana"};
-  for (const char* s : kSans)
-    if (name == s) return QStringLiteral("Liberation Sans");
-  if (name == "Times New Roman" || name == "MS Serif") return QStringLiteral("Liberation Serif");
-  if (name == "Courier New" || name == "Courier" || name == "Fixedsys")
-    return QStringLiteral("Liberation Mono");
-  return QString::fromStdString(AnsiToUtf8(name));
+  return QtFaceName(std::string(face, strnlen(face, LF_FACESIZE)));
 }
 
 QFont ToQFont(const LOGFONTA& lf) {

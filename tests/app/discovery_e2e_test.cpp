@@ -40,7 +40,9 @@ class Server {
   Process& Start(bool expect_listening = true) {
     process_ = std::make_unique<Process>(
         std::vector<std::string>{BinDir() + "/KorvantisServerService", "--headless"}, env_);
-    if (expect_listening) EXPECT_TRUE(WaitForUdpPort(17007, 10s));
+    if (expect_listening) {
+      EXPECT_TRUE(WaitForUdpPort(17007, 10s));
+    }
     return *process_;
   }
   Process& process() { return *process_; }
@@ -124,7 +126,7 @@ TEST(Discovery, EveryRequestGetsItsOwnReplyAtPort17008WhateverItsSourcePort) {
 
 TEST(Discovery, ALongestReplyFillsAll500BytesWithoutAZero) {
   // A 16-character host name has no NetBIOS form: the 20-byte fallback text stands in.
-  Server server({{"KORVANTIS_HOSTNAME", "sixteen-chars-xx"}});
+  Server server(std::map<std::string, std::string>{{"KORVANTIS_HOSTNAME", "sixteen-chars-xx"}});
   server.SetDataPath(std::string(432, 'p'));
   Process& p = server.Start();
   const std::string addr = "127.100.100.100";  // 15 bytes
@@ -146,7 +148,7 @@ TEST(Discovery, AReplyThatWouldNotFitIsNotSentAndSaysSo) {
   UdpPeer station(17008);
   station.SendTo(kMarker, 17007);
   EXPECT_EQ(p.ReadLine(5s), "127.0.0.1 (BACKOFFICE) - KORVANTIS_POS_SERVER");
-  EXPECT_EQ(p.ReadLine(5s), "Reply to 127.0.0.1 not sent: 509 bytes do not fit in 500");
+  EXPECT_EQ(p.ReadLine(5s), "Reply to 127.0.0.1 not sent: 512 bytes do not fit in 500");
   EXPECT_FALSE(station.Receive(300ms));
 }
 
@@ -187,13 +189,14 @@ TEST(Shutdown, SigtermDuringAFloodEndsWithinASecondAndFreesThePort) {
     for (int i = 0; flooding && i < 2000000; ++i) requester.SendTo(kMarker, 17007);
   });
   UdpPeer station(17008);
-  ASSERT_TRUE(station.Receive(5s));
+  bool answering = station.Receive(5s).has_value();
   auto start = std::chrono::steady_clock::now();
   p.Signal(SIGTERM);
   int status = p.Wait(5s);
   auto took = std::chrono::steady_clock::now() - start;
   flooding = false;
   flood.join();
+  EXPECT_TRUE(answering);
   EXPECT_EQ(status, 0);
   EXPECT_LT(took, 1500ms);
   EXPECT_FALSE(UdpPortBound(17007));

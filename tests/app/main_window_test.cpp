@@ -43,7 +43,7 @@ TEST(MainWindow, OpensWithItsControlsWhereTheyWereDesigned) {
   EXPECT_EQ(window->palette().color(QPalette::Window), QColor(234, 234, 234));
 
   // On screen the buttons read, from left to right: Help, About, Minimize, Exit.
-  std::vector<QPushButton*> buttons = window->findChildren<QPushButton*>();
+  QList<QPushButton*> buttons = window->findChildren<QPushButton*>();
   std::sort(buttons.begin(), buttons.end(),
             [](QPushButton* a, QPushButton* b) { return a->x() < b->x(); });
   std::vector<std::string> captions;
