@@ -377,55 +377,64 @@ bool IsValidUtf8(std::string_view s) {
   return true;
 }
 
+Key::Key(std::string name) : name_(std::move(name)), folded_(FoldCase(name_)) {}
+
+std::vector<std::unique_ptr<Key>>::const_iterator Key::LowerBound(const std::string& folded) const {
+  return std::lower_bound(subkeys_.begin(), subkeys_.end(), folded,
+                          [](const auto& k, const std::string& f) { return k->folded_ < f; });
+}
+
 Key* Key::FindSubKey(std::string_view name) const {
-  std::string folded = FoldCase(name);
-  for (const auto& k : subkeys_)
-    if (FoldCase(k->name_) == folded) return k.get();
-  return nullptr;
+  const std::string folded = FoldCase(name);
+  auto it = LowerBound(folded);
+  return it != subkeys_.end() && (*it)->folded_ == folded ? it->get() : nullptr;
 }
 
 Key& Key::AddSubKey(std::string_view name) {
-  if (Key* existing = FindSubKey(name)) return *existing;
-  std::string folded = FoldCase(name);
-  auto at = std::find_if(subkeys_.begin(), subkeys_.end(),
-                         [&](const auto& k) { return FoldCase(k->name_) > folded; });
-  return **subkeys_.insert(at, std::make_unique<Key>(std::string(name)));
+  const std::string folded = FoldCase(name);
+  auto it = LowerBound(folded);
+  if (it != subkeys_.end() && (*it)->folded_ == folded) return **it;
+  return **subkeys_.insert(it, std::make_unique<Key>(std::string(name)));
 }
 
 bool Key::RemoveSubKey(std::string_view name) {
-  std::string folded = FoldCase(name);
-  auto it = std::find_if(subkeys_.begin(), subkeys_.end(),
-                         [&](const auto& k) { return FoldCase(k->name_) == folded; });
-  if (it == subkeys_.end()) return false;
+  const std::string folded = FoldCase(name);
+  auto it = LowerBound(folded);
+  if (it == subkeys_.end() || (*it)->folded_ != folded) return false;
   subkeys_.erase(it);
   return true;
 }
 
+size_t Key::ValueIndex(std::string_view name) const {
+  // Values are few per key and keep their order: a plain search, cheap when the
+  // spelling matches exactly.
+  for (size_t i = 0; i < values_.size(); ++i)
+    if (values_[i].name == name) return i;
+  const std::string folded = FoldCase(name);
+  for (size_t i = 0; i < values_.size(); ++i)
+    if (FoldCase(values_[i].name) == folded) return i;
+  return values_.size();
+}
+
 const Value* Key::FindValue(std::string_view name) const {
-  std::string folded = FoldCase(name);
-  for (const Value& v : values_)
-    if (FoldCase(v.name) == folded) return &v;
-  return nullptr;
+  size_t i = ValueIndex(name);
+  return i < values_.size() ? &values_[i] : nullptr;
 }
 
 void Key::SetValue(std::string_view name, uint32_t type, std::string data) {
-  std::string folded = FoldCase(name);
-  for (Value& v : values_) {
-    if (FoldCase(v.name) == folded) {
-      v.type = type;
-      v.data = std::move(data);
-      return;
-    }
+  size_t i = ValueIndex(name);
+  if (i < values_.size()) {
+    values_[i].type = type;
+    values_[i].data = std::move(data);
+    return;
   }
   values_.push_back(Value{std::string(name), type, std::move(data)});
 }
 
 bool Key::RemoveValue(std::string_view name) {
-  std::string folded = FoldCase(name);
-  auto it = std::find_if(values_.begin(), values_.end(),
-                         [&](const Value& v) { return FoldCase(v.name) == folded; });
-  if (it == values_.end()) return false;
-  values_.erase(it);
+  size_t i = ValueIndex(name);
+  if (i == values_.size()) return false;
+  values_.erase(values_.begin() + static_cast<std::ptrdiff_t>(i));
   return true;
 }
 

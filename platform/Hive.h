@@ -43,7 +43,7 @@ struct Value {
 
 class Key {
  public:
-  explicit Key(std::string name) : name_(std::move(name)) {}
+  explicit Key(std::string name);
 
   const std::string& Name() const { return name_; }
   const std::vector<std::unique_ptr<Key>>& SubKeys() const { return subkeys_; }
@@ -63,7 +63,12 @@ class Key {
   void Clear();
 
  private:
+  // Position of the sub-key whose folded name is folded, or where it would go.
+  std::vector<std::unique_ptr<Key>>::const_iterator LowerBound(const std::string& folded) const;
+  size_t ValueIndex(std::string_view name) const;
+
   std::string name_;
+  std::string folded_;  // name_ with letter case folded, the sort and match key
   std::vector<std::unique_ptr<Key>> subkeys_;
   std::vector<Value> values_;
 };
