@@ -79,6 +79,7 @@ int main(int argc, char** argv) {
   double seconds = duration<double>(steady_clock::now() - start).count();
   long rss = ResidentKiB(server.Pid());
 
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
   std::sort(latency_us.begin(), latency_us.end());
   auto pct = [&](double p) {
     return latency_us.empty() ? 0.0 : latency_us[static_cast<size_t>(p * (latency_us.size() - 1))];

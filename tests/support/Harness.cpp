@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -119,7 +120,9 @@ std::optional<std::string> Process::ReadLine(std::chrono::milliseconds timeout) 
     }
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0 || !ReadSome(out_, out_buf_, left)) return std::nullopt;
+    // A spent time-out still takes what is already there.
+    if (!ReadSome(out_, out_buf_, std::max(left, std::chrono::milliseconds(0))))
+      return std::nullopt;
   }
 }
 
