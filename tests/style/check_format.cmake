@@ -3,7 +3,7 @@ file(GLOB_RECURSE files
      ${ROOT}/host/*.cpp ${ROOT}/host/*.h ${ROOT}/net/*.cpp ${ROOT}/net/*.h
      ${ROOT}/ui/*.cpp ${ROOT}/ui/*.h ${ROOT}/app/*.cpp ${ROOT}/app/*.h
      ${ROOT}/tools/*.cpp ${ROOT}/tools/*.h ${ROOT}/sockets/*.cpp ${ROOT}/sockets/*.h
-     ${ROOT}/tests/*.cpp ${ROOT}/tests/*.h ${ROOT}/bench/*.cpp)
+     ${ROOT}/tests/*.cpp ${ROOT}/tests/*.h ${ROOT}/bench/*.cpp ${ROOT}/fuzz/*.cpp)
 execute_process(COMMAND ${CLANG_FORMAT} --dry-run -Werror --style=file ${files}
                 RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
