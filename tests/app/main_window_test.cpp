@@ -5,9 +5,11 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/KorvantisServerServiceMain.h"
@@ -80,6 +82,35 @@ TEST(MainWindow, OpensWithItsControlsWhereTheyWereDesigned) {
 
   form->ExitButton->Click();
   EXPECT_TRUE(app.Terminated());
+  unsetenv("KORVANTIS_REGISTRY");
+}
+
+// Requests keep arriving while the window is taken apart: the listener hands them over
+// while the server, destroyed last, waits for it; none may touch the gone controls.
+TEST(MainWindow, ClosingWhileRequestsArriveTouchesNoDestroyedControl) {
+  TempDir registry;
+  setenv("KORVANTIS_REGISTRY", registry.Path().c_str(), 1);
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  int argc = 1;
+  std::string prog = "KorvantisServerService";
+  char* argv[] = {prog.data(), nullptr};
+  std::atomic<bool> flooding{true};
+  std::thread flood;
+  {
+    TApplication app;
+    app.Initialize(argc, argv);
+    auto* form = app.CreateForm<TKorvantisServerServiceMainForm>();
+    ASSERT_TRUE(form->IdUDPServer1->Active());
+    UdpPeer station(17008);
+    flood = std::thread([&] {
+      UdpPeer requester(0);
+      while (flooding) requester.SendTo("KORVANTIS_POS_SERVER", 17007);
+    });
+    while (form->Memo1->Lines().Count() < 3) app.ProcessMessages();
+  }  // the application destroys the window here, mid-flood
+  flooding = false;
+  flood.join();
+  EXPECT_FALSE(UdpPortBound(17007));
   unsetenv("KORVANTIS_REGISTRY");
 }
 
