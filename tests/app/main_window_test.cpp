@@ -14,14 +14,15 @@
 
 #include "app/KorvantisServerServiceMain.h"
 #include "tests/support/Harness.h"
+#include "tests/support/ScopedEnv.h"
 
 namespace {
 
 // The window as a user meets it, opened in-process on the offscreen display.
 TEST(MainWindow, OpensWithItsControlsWhereTheyWereDesigned) {
   TempDir registry;
-  setenv("KORVANTIS_REGISTRY", registry.Path().c_str(), 1);
-  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  ScopedEnv reg("KORVANTIS_REGISTRY", registry.Path().c_str());
+  ScopedEnv qpa("QT_QPA_PLATFORM", "offscreen");
   int argc = 1;
   std::string prog = "/opt/korvantis/KorvantisServerService";
   char* argv[] = {prog.data(), nullptr};
@@ -82,15 +83,14 @@ TEST(MainWindow, OpensWithItsControlsWhereTheyWereDesigned) {
 
   form->ExitButton->Click();
   EXPECT_TRUE(app.Terminated());
-  unsetenv("KORVANTIS_REGISTRY");
 }
 
 // Requests keep arriving while the window is taken apart: the listener hands them over
 // while the server, destroyed last, waits for it; none may touch the gone controls.
 TEST(MainWindow, ClosingWhileRequestsArriveTouchesNoDestroyedControl) {
   TempDir registry;
-  setenv("KORVANTIS_REGISTRY", registry.Path().c_str(), 1);
-  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  ScopedEnv reg("KORVANTIS_REGISTRY", registry.Path().c_str());
+  ScopedEnv qpa("QT_QPA_PLATFORM", "offscreen");
   int argc = 1;
   std::string prog = "KorvantisServerService";
   char* argv[] = {prog.data(), nullptr};
@@ -111,7 +111,6 @@ TEST(MainWindow, ClosingWhileRequestsArriveTouchesNoDestroyedControl) {
   flooding = false;
   flood.join();
   EXPECT_FALSE(UdpPortBound(17007));
-  unsetenv("KORVANTIS_REGISTRY");
 }
 
 }  // namespace

@@ -14,31 +14,9 @@
 #include "host/LMDConsts.h"
 #include "host/LMDSysInfo.h"
 #include "platform/registry_test_dir.h"
+#include "tests/support/ScopedEnv.h"
 
 namespace {
-
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value) {
-      setenv(name, value, 1);
-    } else {
-      unsetenv(name);
-    }
-  }
-  ~ScopedEnv() {
-    if (old_) {
-      setenv(name_, old_->c_str(), 1);
-    } else {
-      unsetenv(name_);
-    }
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
 
 class SysInfoTest : public ::testing::Test {
  protected:
