@@ -38,14 +38,17 @@ function(korvantis_test_dir name)
       add_dependencies(${name} ${dep})
     endif()
   endforeach()
+  set(lock "")
   if(T_NETNS)
     # Read by the test discovery when it is set up: set it first.
     set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR
                  ${PROJECT_SOURCE_DIR}/tests/support/in_netns.sh)
+    # Where no namespace can be made the tests share the machine's ports: one at a time.
+    set(lock RESOURCE_LOCK korvantis_fixed_ports)
   endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" ${lock}
     DISCOVERY_TIMEOUT 30
     TEST_PREFIX "${name}.")
 endfunction()
