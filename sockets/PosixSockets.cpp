@@ -418,14 +418,21 @@ int Select(TFDSet* readfds, TFDSet* writefds, TFDSet* exceptfds, const TTimeVal*
   return ready;
 }
 
-// A datagram longer than the buffer fails the receive with WSAEMSGSIZE and is gone.
-int RecvFrom(TSocket s, char* buf, int len, int flags, TSockAddr* from, int* fromlen) {
+// The checks a datagram transfer starts with: started, a socket, known flags and a
+// buffer for len bytes. Gives the descriptor and the platform's flags, or fails.
+int BeginTransfer(TSocket s, int flags, const void* buf, int len, int& fd, int& pflags) {
   if (!Started()) return Fail(WSANOTINITIALISED);
-  const int fd = Fd(s);
+  fd = Fd(s);
   if (fd < 0) return Fail(WSAENOTSOCK);
-  int pflags;
   if (MapFlags(flags, pflags) != 0) return SOCKET_ERROR;
   if (len < 0 || (len > 0 && !buf)) return Fail(WSAEFAULT);
+  return 0;
+}
+
+// A datagram longer than the buffer fails the receive with WSAEMSGSIZE and is gone.
+int RecvFrom(TSocket s, char* buf, int len, int flags, TSockAddr* from, int* fromlen) {
+  int fd, pflags;
+  if (BeginTransfer(s, flags, buf, len, fd, pflags) != 0) return SOCKET_ERROR;
   if (from && (!fromlen || *fromlen < static_cast<int>(sizeof(TSockAddrIn))))
     return Fail(WSAEFAULT);
   sockaddr_in a{};
@@ -445,12 +452,8 @@ int RecvFrom(TSocket s, char* buf, int len, int flags, TSockAddr* from, int* fro
 }
 
 int SendTo(TSocket s, const char* buf, int len, int flags, const TSockAddr* to, int tolen) {
-  if (!Started()) return Fail(WSANOTINITIALISED);
-  const int fd = Fd(s);
-  if (fd < 0) return Fail(WSAENOTSOCK);
-  int pflags;
-  if (MapFlags(flags, pflags) != 0) return SOCKET_ERROR;
-  if (len < 0 || (len > 0 && !buf)) return Fail(WSAEFAULT);
+  int fd, pflags;
+  if (BeginTransfer(s, flags, buf, len, fd, pflags) != 0) return SOCKET_ERROR;
   sockaddr_in a{};
   const sockaddr* dest = nullptr;
   socklen_t dlen = 0;
