@@ -18,16 +18,21 @@
 
 namespace {
 
+// An empty registry of its own and the offscreen display, for an in-process window.
+class MainWindow : public ::testing::Test {
+ protected:
+  TempDir registry_;
+  ScopedEnv reg_{"KORVANTIS_REGISTRY", registry_.Path().c_str()};
+  ScopedEnv qpa_{"QT_QPA_PLATFORM", "offscreen"};
+  std::string prog_ = "/opt/korvantis/KorvantisServerService";
+  char* argv_[2] = {prog_.data(), nullptr};
+  int argc_ = 1;
+};
+
 // The window as a user meets it, opened in-process on the offscreen display.
-TEST(MainWindow, OpensWithItsControlsWhereTheyWereDesigned) {
-  TempDir registry;
-  ScopedEnv reg("KORVANTIS_REGISTRY", registry.Path().c_str());
-  ScopedEnv qpa("QT_QPA_PLATFORM", "offscreen");
-  int argc = 1;
-  std::string prog = "/opt/korvantis/KorvantisServerService";
-  char* argv[] = {prog.data(), nullptr};
+TEST_F(MainWindow, OpensWithItsControlsWhereTheyWereDesigned) {
   TApplication app;
-  app.Initialize(argc, argv);
+  app.Initialize(argc_, argv_);
   std::vector<std::string> boxes;
   app.OnMessageBox = [&](const std::string& text, const std::string& caption, unsigned flags) {
     boxes.push_back(caption + "|" + text + "|" + std::to_string(flags));
@@ -87,18 +92,12 @@ TEST(MainWindow, OpensWithItsControlsWhereTheyWereDesigned) {
 
 // Requests keep arriving while the window is taken apart: the listener hands them over
 // while the server, destroyed last, waits for it; none may touch the gone controls.
-TEST(MainWindow, ClosingWhileRequestsArriveTouchesNoDestroyedControl) {
-  TempDir registry;
-  ScopedEnv reg("KORVANTIS_REGISTRY", registry.Path().c_str());
-  ScopedEnv qpa("QT_QPA_PLATFORM", "offscreen");
-  int argc = 1;
-  std::string prog = "KorvantisServerService";
-  char* argv[] = {prog.data(), nullptr};
+TEST_F(MainWindow, ClosingWhileRequestsArriveTouchesNoDestroyedControl) {
   std::atomic<bool> flooding{true};
   std::thread flood;
   {
     TApplication app;
-    app.Initialize(argc, argv);
+    app.Initialize(argc_, argv_);
     auto* form = app.CreateForm<TKorvantisServerServiceMainForm>();
     ASSERT_TRUE(form->IdUDPServer1->Active());
     UdpPeer station(17008);
