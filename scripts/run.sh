@@ -5,4 +5,4 @@ set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${KORVANTIS_BUILD_DIR:-$here/build}
 "$here/scripts/setup.sh"
-exec "$build/app/KorvantisServerService" "$@"
+exec "$build/bin/KorvantisServerService" "$@"
