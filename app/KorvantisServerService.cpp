@@ -21,7 +21,10 @@ int main(int argc, char** argv) {
   TApplication Application;
   Application.Initialize(argc, argv);
   try {
-    Application.CreateForm<TKorvantisServerServiceMainForm>();
+    auto* form = Application.CreateForm<TKorvantisServerServiceMainForm>();
+    if (Application.Headless() && form->abfOneInstance1->Terminate())
+      std::fprintf(stderr, "%s: another copy is running already; this one ends.\n",
+                   Application.Title().c_str());
   } catch (...) {
     // A failure before the window's creation handler ends the program.
     Application.HandleException(std::current_exception());

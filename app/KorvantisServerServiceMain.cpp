@@ -4,7 +4,10 @@
 #include <cstring>
 
 #include "app/DiscoveryReply.h"
+#include "app/ProgramIcon.h"
 #include "app/ProgramInfo.h"
+#include "framework/Icons.h"
+#include "framework/Menus.h"
 #include "framework/SysUtils.h"
 
 namespace {
@@ -87,8 +90,52 @@ TKorvantisServerServiceMainForm::TKorvantisServerServiceMainForm(TComponent* AOw
   LMDIniCtrl1->SetIniFile(".INI");
   LMDIniCtrl1->SetIniPrefix(ppProgram);
 
+  abfTrayIcon1 = TComponent::Create<TabfTrayIcon>(this);
+  abfTrayIcon1->SetName("abfTrayIcon1");
+  abfTrayIcon1->SetHint("Korvantis ServerService  Running...");
+  TIcon icon;
+  LoadProgramIcon(icon);
+  abfTrayIcon1->SetIcon(icon);
+  abfTrayIcon1->SetMinimizeToTray(true);
+  abfTrayIcon1->SetMinimizeOnStart(true);
+  abfTrayIcon1->SetVisible(true);
+  abfTrayIcon1->SetInfoText("Korvantis POS Server Service is running.");
+  abfTrayIcon1->SetInfoTitle("Korvantis Server");
+  abfTrayIcon1->SetInfoTimeout(100);
+  abfTrayIcon1->SetInfoType(tiiInfo);
+
+  LMDPopupMenu1 = TComponent::Create<TPopupMenu>(this);
+  LMDPopupMenu1->SetName("LMDPopupMenu1");
+  auto item = [this](const char* name, const char* caption) {
+    TMenuItem* i = TComponent::Create<TMenuItem>(this);
+    i->SetName(name);
+    i->SetCaption(caption);
+    LMDPopupMenu1->Items()->Add(i);
+    return i;
+  };
+  Show1 = item("Show1", "Show");
+  Hide1 = item("Hide1", "Hide");
+  for (const char* name : {"N1", "N2", "N3"}) item(name, "-");
+  N4 = item("N4", "Mid Way");
+  for (const char* name : {"N5", "N6", "N7", "N8", "N9", "N10", "N11"}) item(name, "-");
+  Exit1 = item("Exit1", "Exit...");
+  Exit1->OnClick = [this](TObject* s) { Exit1Click(s); };
+  abfTrayIcon1->SetPopupMenu(LMDPopupMenu1);
+
   ApplicationEvents1 = TComponent::Create<TApplicationEvents>(this);
   ApplicationEvents1->SetName("ApplicationEvents1");
+  ApplicationEvents1->OnMinimize = [this](TObject* s) { ApplicationEvents1Minimize(s); };
+
+  abfOneInstance1 = TComponent::Create<TabfOneInstance>(this);
+  abfOneInstance1->SetName("abfOneInstance1");
+  abfOneInstance1->SetActivatePrevInstance(false);
+  abfOneInstance1->SetMessage("Only one can run at a time.");
+
+  if (TApplication* app = ApplicationOf(this); !app || !app->Headless()) {
+    abfAutoRun1 = TComponent::Create<TabfAutoRun>(this);
+    abfAutoRun1->SetName("abfAutoRun1");
+    abfAutoRun1->SetAutoRun(true);
+  }
 
   Timer1 = TComponent::Create<TTimer>(this);
   Timer1->SetName("Timer1");
@@ -109,6 +156,9 @@ TApplication& TKorvantisServerServiceMainForm::App() const {
 }
 
 void TKorvantisServerServiceMainForm::FormCreate(TObject* Sender) {
+  // A headless copy that is ending because another one runs opens nothing: its one
+  // line on standard error says why.
+  if (App().Headless() && abfOneInstance1->Terminate()) return;
   std::string data_path = LMDIniCtrl1->ReadSetting("Application", "Data Path", kDefaultDataPath);
   Edit1->SetText(data_path);
   IdUDPServer1->SetActive(true);
@@ -140,6 +190,14 @@ void TKorvantisServerServiceMainForm::IdUDPServer1UDPRead(TObject* Sender, TStre
 
 void TKorvantisServerServiceMainForm::ExitButtonClick(TObject* Sender) {
   Close();
+}
+
+void TKorvantisServerServiceMainForm::Exit1Click(TObject* Sender) {
+  Close();
+}
+
+void TKorvantisServerServiceMainForm::ApplicationEvents1Minimize(TObject* Sender) {
+  abfTrayIcon1->ShowBalloon();
 }
 
 void TKorvantisServerServiceMainForm::LMDSpeedButton1Click(TObject* Sender) {

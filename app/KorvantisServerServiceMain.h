@@ -13,6 +13,12 @@
 #include "host/LMDSysInfo.h"
 #include "net/IdSocketHandle.h"
 #include "net/IdUDPServer.h"
+#include "shell/abfAutoRun.h"
+#include "shell/abfOneInstance.h"
+#include "shell/abfTrayIcon.h"
+
+class TPopupMenu;
+class TMenuItem;
 
 inline constexpr const char* kDefaultDataPath = "C:\\Program Files\\Korvantis\\Data\\New Company";
 // The log list keeps this many newest lines, so a flood of requests cannot exhaust memory.
@@ -34,12 +40,23 @@ class TKorvantisServerServiceMainForm : public TForm {
   TIdUDPServer* IdUDPServer1;
   TLMDSysInfo* LMDSysInfo1;
   TLMDIniCtrl* LMDIniCtrl1;
+  TabfTrayIcon* abfTrayIcon1;
+  TPopupMenu* LMDPopupMenu1;
+  TMenuItem* Show1;
+  TMenuItem* Hide1;
+  TMenuItem* N4;
+  TMenuItem* Exit1;
   TApplicationEvents* ApplicationEvents1;
+  TabfOneInstance* abfOneInstance1;
+  // Headless runs have none: the service manager starts them, not a desktop login.
+  TabfAutoRun* abfAutoRun1 = nullptr;
   TTimer* Timer1;
 
   void FormCreate(TObject* Sender);
   void IdUDPServer1UDPRead(TObject* Sender, TStream* AData, TIdSocketHandle* ABinding);
   void ExitButtonClick(TObject* Sender);
+  void Exit1Click(TObject* Sender);
+  void ApplicationEvents1Minimize(TObject* Sender);
   void LMDSpeedButton1Click(TObject* Sender);
   void Timer1Timer(TObject* Sender);
   void HelpButtonClick(TObject* Sender);

@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "framework/QtBridge.h"
+#include "framework/WinUser.h"
 
 bool WidgetsAvailable() {
   return qobject_cast<QApplication*>(QCoreApplication::instance());
@@ -136,8 +137,39 @@ void TControl::ApplyColor() {
   }
 }
 
+// What the window calls do to a control's window.
+class TWinControl::WindowPeer : public TWindowPeer {
+ public:
+  explicit WindowPeer(TWinControl* control) : control_(control) {}
+  bool IsVisible() const override { return control_->Visible(); }
+  bool IsIconic() const override { return control_->WindowIconic(); }
+  void Show(int nCmdShow) override { control_->ShowWindowCommand(nCmdShow); }
+  void BringToFront() override {
+    if (QWidget* w = control_->Widget(); w && control_->Visible()) {
+      w->window()->raise();
+      w->window()->activateWindow();
+    }
+  }
+
+ private:
+  TWinControl* control_;
+};
+
 TWinControl::~TWinControl() {
+  if (handle_) DestroyWindow(handle_);
   for (TControl* c : std::vector<TControl*>(controls_)) c->SetParent(nullptr);
+}
+
+HWND TWinControl::Handle() {
+  if (!handle_) {
+    handle_ = CreateFrameworkWindow("T" + Name(), Caption(), DefWindowProcInstance(),
+                                    std::make_unique<WindowPeer>(this));
+  }
+  return handle_;
+}
+
+void TWinControl::ShowWindowCommand(int nCmdShow) {
+  SetVisible(nCmdShow != SW_HIDE);
 }
 
 int TWinControl::ClientWidth() const {

@@ -9,6 +9,7 @@
 
 #include "framework/Classes.h"
 #include "framework/Graphics.h"
+#include "platform/WinTypes.h"
 
 class QWidget;
 class TWinControl;
@@ -102,13 +103,23 @@ class TWinControl : public TControl {
   int ClientWidth() const;
   int ClientHeight() const;
 
+  // The control's window, made when first asked for: shown, hidden and brought to
+  // the front through the window calls like any window.
+  HWND Handle();
+
  protected:
+  virtual bool WindowIconic() const { return false; }
+  // Acts on an SW_ command given to the control's window.
+  virtual void ShowWindowCommand(int nCmdShow);
+
   // Keeps right- and bottom-anchored children at their distance to the edges.
   void ClientResized(int new_width, int new_height);
   void SetDesignClientSize(int width, int height);
 
  private:
   friend class TControl;
+  class WindowPeer;
   std::vector<TControl*> controls_;
   int client_width_ = 0, client_height_ = 0;
+  HWND handle_ = nullptr;
 };

@@ -15,8 +15,10 @@
 #include <iostream>
 
 #include "framework/QtBridge.h"
+#include "framework/RemoteWindows.h"
 #include "framework/SysUtils.h"
 #include "framework/Threads.h"
+#include "framework/WinUser.h"
 #include "platform/CodePage.h"
 
 TApplication* ApplicationOf(const TComponent* AComponent) {
@@ -110,9 +112,35 @@ void TForm::SetVisible(bool value) {
       w->hide();
     } else if (window_state_ == wsMinimized) {
       w->showMinimized();
+    } else if (window_state_ == wsMaximized) {
+      w->showMaximized();
     } else {
-      w->show();
+      w->showNormal();
     }
+  }
+}
+
+bool TForm::WindowIconic() const {
+  return Visible() && window_state_ == wsMinimized;
+}
+
+void TForm::ShowWindowCommand(int nCmdShow) {
+  switch (nCmdShow) {
+    case SW_HIDE:
+      Hide();
+      break;
+    case SW_MINIMIZE:
+    case SW_SHOWMINIMIZED:
+      SetWindowState(wsMinimized);
+      Show();
+      break;
+    case SW_RESTORE:
+    case SW_SHOWNORMAL:
+      SetWindowState(wsNormal);
+      Show();
+      break;
+    default:
+      Show();
   }
 }
 
@@ -169,13 +197,73 @@ struct TApplication::Signals {
   }
 };
 
+// Failures that leave a handler run by the message loop are reported, and the loop
+// goes on.
+template <class Base>
+class GuardedApplication : public Base {
+ public:
+  GuardedApplication(int& argc, char** argv, TApplication* owner)
+      : Base(argc, argv), owner_(owner) {}
+  bool notify(QObject* receiver, QEvent* event) override {
+    try {
+      return Base::notify(receiver, event);
+    } catch (...) {
+      owner_->HandleException(std::current_exception());
+      return false;
+    }
+  }
+
+ private:
+  TApplication* owner_;
+};
+
+// The application window stands for the taskbar button and the application's state.
+class TApplication::WindowPeer : public TWindowPeer {
+ public:
+  explicit WindowPeer(TApplication* app) : app_(app) {}
+  bool IsVisible() const override { return app_->window_visible_; }
+  bool IsIconic() const override { return app_->minimized_; }
+  void Show(int nCmdShow) override {
+    app_->window_visible_ = nCmdShow != SW_HIDE;
+    if (nCmdShow == SW_MINIMIZE || nCmdShow == SW_SHOWMINIMIZED)
+      app_->Minimize();
+    else if (nCmdShow != SW_HIDE && nCmdShow != SW_SHOW)
+      app_->Restore();
+  }
+  void BringToFront() override {
+    if (app_->main_form_ && app_->main_form_->Visible())
+      SetForegroundWindow(app_->main_form_->Handle());
+  }
+
+ private:
+  TApplication* app_;
+};
+
 TApplication::TApplication() : TComponent(nullptr) {}
 
 TApplication::~TApplication() {
   SetSynchronizeWakeup(nullptr);
   DestroyComponents();
+  if (handle_) DestroyWindow(handle_);
+  if (window_proc_) FreeObjectInstance(window_proc_);
   signals_.reset();
   qt_.reset();
+}
+
+void TApplication::CreateHandle() {
+  window_proc_ = MakeObjectInstance([this](TMessage& m) { WndProc(m); });
+  handle_ = CreateFrameworkWindow(kWindowClassName, title_, window_proc_,
+                                  std::make_unique<WindowPeer>(this));
+  PublishWindow(handle_);
+}
+
+void TApplication::WndProc(TMessage& Message) {
+  Message.Result = DefWindowProcA(handle_, Message.Msg, Message.WParam, Message.LParam);
+}
+
+void TApplication::SetTitle(const std::string& value) {
+  title_ = value;
+  if (handle_) SetWindowTitle(handle_, value);
 }
 
 void TApplication::Initialize(int& argc, char** argv) {
@@ -207,10 +295,11 @@ void TApplication::Initialize(int& argc, char** argv) {
   qt_argv_.assign(argv, argv + argc);
   qt_argv_.push_back(nullptr);
   if (headless_)
-    qt_ = std::make_unique<QCoreApplication>(qt_argc_, qt_argv_.data());
+    qt_ = std::make_unique<GuardedApplication<QCoreApplication>>(qt_argc_, qt_argv_.data(), this);
   else
-    qt_ = std::make_unique<QApplication>(qt_argc_, qt_argv_.data());
+    qt_ = std::make_unique<GuardedApplication<QApplication>>(qt_argc_, qt_argv_.data(), this);
   if (argc > 0) title_ = TitleFromFileName(argv[0]);
+  CreateHandle();
 
   SetSynchronizeWakeup([app = qt_.get()] {
     QMetaObject::invokeMethod(
@@ -246,15 +335,18 @@ void TApplication::InstallSignalHandling() {
 void TApplication::Run() {
   if (!qt_ || terminated_) return;
   if (main_form_ && show_main_form_ && main_form_->Visible()) main_form_->SetVisible(true);
+  if (main_form_ && main_form_->Visible() && !headless_) window_visible_ = true;
   CheckSynchronize();
   if (!terminated_) qt_->exec();
 }
 
 void TApplication::Terminate() {
   terminated_ = true;
+  // exit, not quit: quit asks every window to close, and a form answers a close
+  // request by terminating again.
   if (qt_)
     QMetaObject::invokeMethod(
-        qt_.get(), [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
+        qt_.get(), [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
 }
 
 void TApplication::ProcessMessages() {
@@ -265,6 +357,9 @@ void TApplication::ProcessMessages() {
 void TApplication::Minimize() {
   if (minimized_) return;
   minimized_ = true;
+  // The application window's procedure, hooks first, sees the minimising before the
+  // event is raised.
+  if (handle_) SendMessageA(handle_, WM_SIZE, SIZE_MINIMIZED, 0);
   if (main_form_) main_form_->SetWindowState(wsMinimized);
   if (OnMinimize) OnMinimize(this);
   for (auto listeners = minimize_listeners_; auto& l : listeners) l.handler(this);
@@ -273,6 +368,7 @@ void TApplication::Minimize() {
 void TApplication::Restore() {
   if (!minimized_) return;
   minimized_ = false;
+  if (handle_) SendMessageA(handle_, WM_SIZE, SIZE_RESTORED, 0);
   if (main_form_) main_form_->SetWindowState(wsNormal);
   if (OnRestore) OnRestore(this);
   for (auto listeners = restore_listeners_; auto& l : listeners) l.handler(this);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "framework/Controls.h"
+#include "framework/WinUser.h"
 
 class QCoreApplication;
 class TApplication;
@@ -53,6 +54,8 @@ class TForm : public TWinControl {
  protected:
   void CaptionChanged() override;
   void UpdateWidgetBounds() override;
+  bool WindowIconic() const override;
+  void ShowWindowCommand(int nCmdShow) override;
 
  private:
   friend class TApplication;
@@ -71,6 +74,7 @@ enum : unsigned {
   MB_ICONERROR = 0x10,
   MB_ICONQUESTION = 0x20,
   MB_ICONWARNING = 0x30,
+  MB_ICONEXCLAMATION = 0x30,
   MB_ICONINFORMATION = 0x40,
   MB_TASKMODAL = 0x2000,
 };
@@ -83,8 +87,16 @@ class TApplication : public TComponent {
 
   // Starts the toolkit. "--headless" in the arguments, or no display to be had, runs
   // without widgets: message boxes go to standard error. Removes the options it knows.
+  // A failure that leaves a handler run by the message loop goes to HandleException
+  // and the loop goes on.
   void Initialize(int& argc, char** argv);
   bool Headless() const { return headless_; }
+
+  // The application window: hidden, it stands for the program's taskbar button, and
+  // its procedure sees the application's minimising (WM_SIZE with SIZE_MINIMIZED)
+  // before the minimise event is raised. Components subclass it to watch that.
+  HWND Handle() const { return handle_; }
+  static constexpr const char* kWindowClassName = "TApplication";
 
   template <class T, class... Args>
   T* CreateForm(Args&&... args) {
@@ -113,7 +125,7 @@ class TApplication : public TComponent {
   void SetShowMainForm(bool value) { show_main_form_ = value; }
 
   const std::string& Title() const { return title_; }
-  void SetTitle(const std::string& value) { title_ = value; }
+  void SetTitle(const std::string& value);
   // The program file's name from after its last path delimiter up to its first ".",
   // every character but the first in lower case.
   static std::string TitleFromFileName(std::string_view path);
@@ -138,9 +150,16 @@ class TApplication : public TComponent {
 
  private:
   friend class TForm;
+  class WindowPeer;
   void InstallSignalHandling();
+  void CreateHandle();
+  // The application window's own procedure, below any hooks.
+  void WndProc(TMessage& Message);
 
   std::unique_ptr<QCoreApplication> qt_;
+  HWND handle_ = nullptr;
+  WNDPROC window_proc_ = nullptr;
+  bool window_visible_ = false;
   std::vector<char*> qt_argv_;
   int qt_argc_ = 0;
   bool headless_ = true;

@@ -1,5 +1,9 @@
 #include "framework/SysUtils.h"
 
+#include <QString>
+
+#include "platform/CodePage.h"
+
 #include <cctype>
 #include <charconv>
 #include <cstdio>
@@ -187,4 +191,9 @@ std::string IncludeTrailingPathDelimiter(std::string_view path) {
   std::string s(path);
   if (s.empty() || (s.back() != '/' && s.back() != '\\')) s.push_back('/');
   return s;
+}
+
+std::string AnsiUpperCase(std::string_view text) {
+  QString upper = QString::fromStdString(AnsiToUtf8(text)).toUpper();
+  return Utf8ToAnsi(upper.toStdString());
 }

@@ -26,6 +26,11 @@ class EConvertError : public Exception {
   using Exception::Exception;
 };
 
+// The platform has run out of a resource (timers, handles).
+class EOutOfResources : public Exception {
+  using Exception::Exception;
+};
+
 // A failure of a platform call, with the platform's error number.
 class EOSError : public Exception {
  public:
@@ -80,6 +85,8 @@ bool TryStrToInt(std::string_view text, int64_t& value);
 std::string Trim(std::string_view text);
 std::string UpperCase(std::string_view text);  // ASCII letters only
 std::string LowerCase(std::string_view text);  // ASCII letters only
+// Upper case by the letters of the ANSI code page (Cyrillic included).
+std::string AnsiUpperCase(std::string_view text);
 
 // Part of a path after the last "\" or "/".
 std::string ExtractFileName(std::string_view path);
