@@ -8,7 +8,8 @@
 #include "platform/WinTypes.h"
 
 // Makes the window findable by class name and title from other processes, until it is
-// destroyed or unpublished. Needs an event loop (a published window answers from it).
+// destroyed or unpublished or the process ends. Needs an event loop (a published window
+// answers from it). Publishing it again passes on a changed title.
 void PublishWindow(HWND hWnd);
 void UnpublishWindow(HWND hWnd);
 
@@ -16,4 +17,8 @@ void UnpublishWindow(HWND hWnd);
 // whose class (without case) and title match; null matches any. The handle found is a
 // window of this process that stands for the other one: IsWindow, IsIconic, OpenIcon,
 // SetForegroundWindow and GetWindowTextA act on the other process's window.
+// Such a window goes (IsWindow false) once the event loop sees the other one has gone.
 HWND FindPublishedWindow(HWND hwndAfter, const char* lpszClass, const char* lpszWindow);
+
+// Whether the handle is a window that stands for another process's window.
+bool IsRemoteWindow(HWND hWnd);

@@ -277,11 +277,16 @@ HWND FindWindowExA(HWND hwndParent, HWND hwndChildAfter, LPCSTR lpszClass, LPCST
     return (!lpszClass || UpperCase(cls) == UpperCase(lpszClass)) &&
            (!lpszWindow || title == lpszWindow);
   };
-  auto& windows = Table().windows;
-  auto it = hwndChildAfter ? windows.upper_bound(hwndChildAfter) : windows.begin();
-  for (; it != windows.end(); ++it)
-    if (it->second->top_level && matches(it->second->class_name, it->second->title))
-      return it->first;
+  // Windows that stand for another process's come from the published list alone, so
+  // that one whose process has gone is never found.
+  if (!hwndChildAfter || !IsRemoteWindow(hwndChildAfter)) {
+    auto& windows = Table().windows;
+    auto it = hwndChildAfter ? windows.upper_bound(hwndChildAfter) : windows.begin();
+    for (; it != windows.end(); ++it)
+      if (it->second->top_level && !IsRemoteWindow(it->first) &&
+          matches(it->second->class_name, it->second->title))
+        return it->first;
+  }
   // The windows of other processes come after the process's own.
   return FindPublishedWindow(hwndChildAfter, lpszClass, lpszWindow);
 }

@@ -57,16 +57,6 @@ class TempFile {
   std::string path_;
 };
 
-std::string UserConfigDirectory() {
-  const char* xdg = std::getenv("XDG_CONFIG_HOME");
-  if (xdg && xdg[0] == '/') return xdg;
-  const char* home = std::getenv("HOME");
-  if (home && home[0] == '/') return std::string(home) + "/.config";
-  if (const passwd* pw = ::getpwuid(::geteuid()); pw && pw->pw_dir)
-    return std::string(pw->pw_dir) + "/.config";
-  return "/tmp";
-}
-
 bool Writable(const std::string& path) {
   return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
 }
@@ -115,6 +105,16 @@ bool ReadAll(int fd, std::string& text) {
 }
 
 }  // namespace
+
+std::string UserConfigDirectory() {
+  const char* xdg = std::getenv("XDG_CONFIG_HOME");
+  if (xdg && xdg[0] == '/') return xdg;
+  const char* home = std::getenv("HOME");
+  if (home && home[0] == '/') return std::string(home) + "/.config";
+  if (const passwd* pw = ::getpwuid(::geteuid()); pw && pw->pw_dir)
+    return std::string(pw->pw_dir) + "/.config";
+  return "/tmp";
+}
 
 const char* RootName(int root) {
   return root >= 0 && root < kRootCount ? kRootNames[root] : nullptr;

@@ -36,6 +36,9 @@ inline constexpr int kRootCount = 7;
 const char* RootName(int root);
 bool HasHive(int root);
 
+// The user's configuration folder: $XDG_CONFIG_HOME, else ~/.config.
+std::string UserConfigDirectory();
+
 std::string HiveDirectory(int root);
 std::string HiveFile(int root);
 

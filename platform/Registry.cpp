@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/Autostart.h"
 #include "platform/CodePage.h"
 #include "platform/HiveStore.h"
 
@@ -93,14 +95,13 @@ bool StorableName(std::string_view name, size_t max_length) {
 }
 
 // The rights an open grants, or ERROR_ACCESS_DENIED when they need writing and the
-// hive cannot be written.
-LONG Grant(REGSAM desired, int root, REGSAM& granted) {
+// store behind the key cannot be written.
+LONG Grant(REGSAM desired, bool writable, REGSAM& granted) {
   REGSAM sam = desired & ~(KEY_WOW64_32KEY | KEY_WOW64_64KEY);
   if (sam & kGenericRead) sam |= KEY_READ;
   if (sam & kGenericExecute) sam |= KEY_EXECUTE;
   if (sam & kGenericWrite) sam |= KEY_WRITE;
   if (sam & kGenericAll) sam |= KEY_ALL_ACCESS;
-  const bool writable = hive::CheckWritable(root) == ERROR_SUCCESS;
   if (sam & kMaximumAllowed) sam |= writable ? KEY_ALL_ACCESS : KEY_READ;
   sam &= KEY_ALL_ACCESS;
   if ((sam & kWritingRights) && !writable) return ERROR_ACCESS_DENIED;
@@ -132,6 +133,26 @@ HKEY NewHandle(int root, std::vector<std::string> path, REGSAM access) {
   key->path = std::move(path);
   key->access = access;
   return key.release();  // owned by the caller until RegCloseKey
+}
+
+// The Run lists are autostart folders, not hive keys; a handle's path says which.
+std::optional<autostart::List> RunList(const Target& t) {
+  return autostart::ListOfKey(t.root, t.path);
+}
+
+std::vector<std::string> Below(const Target& t, const std::vector<std::string>& names) {
+  std::vector<std::string> path = t.path;
+  path.insert(path.end(), names.begin(), names.end());
+  return path;
+}
+
+// A list always exists; writing rights need its folder to be writable.
+LONG OpenRunList(int root, std::vector<std::string> path, autostart::List list, REGSAM desired,
+                 PHKEY result) {
+  REGSAM granted;
+  if (LONG rc = Grant(desired, autostart::CheckWritable(list) == ERROR_SUCCESS, granted)) return rc;
+  *result = NewHandle(root, std::move(path), granted);
+  return ERROR_SUCCESS;
 }
 
 std::string ValueName(LPCSTR name) {
@@ -177,6 +198,10 @@ LONG RegOpenKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD ulOptions, REGSAM samDesire
   if (LONG rc = Resolve(hKey, t)) return rc;
   std::vector<std::string> names;
   if (LONG rc = SplitPath(lpSubKey, names)) return rc;
+  std::vector<std::string> full = Below(t, names);
+  if (auto list = autostart::ListOfKey(t.root, full))
+    return OpenRunList(t.root, std::move(full), *list, samDesired, phkResult);
+  if (autostart::BelowList(t.root, full)) return ERROR_FILE_NOT_FOUND;
   hive::Loaded loaded = hive::Load(t.root);
   if (loaded.error) return static_cast<LONG>(loaded.error);
   hive::Key* key = loaded.hive->Find(t.path);
@@ -188,7 +213,7 @@ LONG RegOpenKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD ulOptions, REGSAM samDesire
     path.push_back(key->Name());
   }
   REGSAM granted;
-  if (LONG rc = Grant(samDesired, t.root, granted)) return rc;
+  if (LONG rc = Grant(samDesired, hive::CheckWritable(t.root) == ERROR_SUCCESS, granted)) return rc;
   *phkResult = NewHandle(t.root, std::move(path), granted);
   return ERROR_SUCCESS;
 }
@@ -204,6 +229,13 @@ LONG RegCreateKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD Reserved, LPSTR lpClass, 
   if (LONG rc = SplitPath(lpSubKey, names)) return rc;
   for (const std::string& name : names)
     if (!StorableName(name, hive::kMaxKeyNameLength)) return ERROR_INVALID_PARAMETER;
+  std::vector<std::string> full = Below(t, names);
+  if (auto list = autostart::ListOfKey(t.root, full)) {
+    LONG rc = OpenRunList(t.root, std::move(full), *list, samDesired, phkResult);
+    if (rc == ERROR_SUCCESS && lpdwDisposition) *lpdwDisposition = REG_OPENED_EXISTING_KEY;
+    return rc;
+  }
+  if (autostart::BelowList(t.root, full)) return ERROR_ACCESS_DENIED;  // a list holds no keys
 
   // An existing key is only opened: no write, no right to create needed.
   hive::Loaded loaded = hive::Load(t.root);
@@ -234,7 +266,7 @@ LONG RegCreateKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD Reserved, LPSTR lpClass, 
     if (rc) return rc;
   }
   REGSAM granted;
-  if (LONG rc = Grant(samDesired, t.root, granted)) return rc;
+  if (LONG rc = Grant(samDesired, hive::CheckWritable(t.root) == ERROR_SUCCESS, granted)) return rc;
   *phkResult = NewHandle(t.root, std::move(path), granted);
   if (lpdwDisposition) *lpdwDisposition = disposition;
   return ERROR_SUCCESS;
@@ -259,6 +291,13 @@ LONG RegQueryValueExA(HKEY hKey, LPCSTR lpValueName, LPDWORD lpReserved, LPDWORD
   if (lpData && !lpcbData) return ERROR_INVALID_PARAMETER;
   Target t;
   if (LONG rc = Begin(hKey, KEY_QUERY_VALUE, t)) return rc;
+  if (auto list = RunList(t)) {
+    autostart::Entry e;
+    if (uint32_t rc = autostart::Find(*list, ValueName(lpValueName), e))
+      return static_cast<LONG>(rc);
+    if (lpType) *lpType = e.type;
+    return CopyData(Utf8ToAnsi(e.data), lpData, lpcbData);
+  }
   Opened o;
   if (LONG rc = OpenTarget(t, o)) return rc;
   const hive::Value* v = o.key->FindValue(ValueName(lpValueName));
@@ -276,6 +315,11 @@ LONG RegSetValueExA(HKEY hKey, LPCSTR lpValueName, DWORD Reserved, DWORD dwType,
   if (LONG rc = Begin(hKey, KEY_SET_VALUE, t)) return rc;
   std::string data(reinterpret_cast<const char*>(lpData), lpData ? cbData : 0);
   if (IsStringType(dwType)) data = AnsiToUtf8(data);
+  if (auto list = RunList(t)) {
+    // An entry holds one command line: text, not numbers or lists.
+    if (!autostart::Storable(dwType, data)) return ERROR_INVALID_PARAMETER;
+    return static_cast<LONG>(autostart::Set(*list, {name, dwType, std::move(data), {}}));
+  }
   return static_cast<LONG>(hive::Modify(t.root, [&](hive::Hive& h) -> uint32_t {
     hive::Key* k = h.Find(t.path);
     if (!k) return ERROR_KEY_DELETED;
@@ -288,6 +332,7 @@ LONG RegDeleteValueA(HKEY hKey, LPCSTR lpValueName) {
   Target t;
   if (LONG rc = Begin(hKey, KEY_SET_VALUE, t)) return rc;
   const std::string name = ValueName(lpValueName);
+  if (auto list = RunList(t)) return static_cast<LONG>(autostart::Remove(*list, name));
   // Look before locking: deleting what is not there must not need write access.
   Opened o;
   if (LONG rc = OpenTarget(t, o)) return rc;
@@ -308,8 +353,13 @@ LONG DeleteKey(HKEY hKey, LPCSTR lpSubKey, bool whole) {
   if (LONG rc = Resolve(hKey, t)) return rc;
   std::vector<std::string> names;
   if (LONG rc = SplitPath(lpSubKey, names)) return rc;
-  std::vector<std::string> path = t.path;
-  path.insert(path.end(), names.begin(), names.end());
+  std::vector<std::string> path = Below(t, names);
+  // A list stays; deleting its key takes away its values.
+  if (auto list = autostart::ListOfKey(t.root, path)) {
+    if (!whole && names.empty()) return ERROR_ACCESS_DENIED;
+    return static_cast<LONG>(autostart::Clear(*list));
+  }
+  if (autostart::BelowList(t.root, path)) return ERROR_FILE_NOT_FOUND;
   Opened o;
   if (LONG rc = OpenTarget(t, o)) return rc;
   if (!o.loaded.hive->Find(path)) return ERROR_FILE_NOT_FOUND;
@@ -343,6 +393,7 @@ LONG RegEnumKeyExA(HKEY hKey, DWORD dwIndex, LPSTR lpName, LPDWORD lpcchName, LP
                    LPSTR lpClass, LPDWORD lpcchClass, FILETIME* lpftLastWriteTime) {
   Target t;
   if (LONG rc = Begin(hKey, KEY_ENUMERATE_SUB_KEYS, t)) return rc;
+  if (RunList(t)) return ERROR_NO_MORE_ITEMS;
   Opened o;
   if (LONG rc = OpenTarget(t, o)) return rc;
   if (dwIndex >= o.key->SubKeys().size()) return ERROR_NO_MORE_ITEMS;
@@ -360,6 +411,15 @@ LONG RegEnumValueA(HKEY hKey, DWORD dwIndex, LPSTR lpValueName, LPDWORD lpcchVal
   if (lpData && !lpcbData) return ERROR_INVALID_PARAMETER;
   Target t;
   if (LONG rc = Begin(hKey, KEY_QUERY_VALUE, t)) return rc;
+  if (auto list = RunList(t)) {
+    std::vector<autostart::Entry> entries;
+    if (uint32_t rc = autostart::Values(*list, entries)) return static_cast<LONG>(rc);
+    if (dwIndex >= entries.size()) return ERROR_NO_MORE_ITEMS;
+    const autostart::Entry& e = entries[dwIndex];
+    if (LONG rc = CopyName(e.name, lpValueName, lpcchValueName)) return rc;
+    if (lpType) *lpType = e.type;
+    return CopyData(Utf8ToAnsi(e.data), lpData, lpcbData);
+  }
   Opened o;
   if (LONG rc = OpenTarget(t, o)) return rc;
   if (dwIndex >= o.key->Values().size()) return ERROR_NO_MORE_ITEMS;
@@ -375,21 +435,30 @@ LONG RegQueryInfoKeyA(HKEY hKey, LPSTR lpClass, LPDWORD lpcchClass, LPDWORD lpRe
                       LPDWORD lpcbSecurityDescriptor, FILETIME* lpftLastWriteTime) {
   Target t;
   if (LONG rc = Begin(hKey, KEY_QUERY_VALUE, t)) return rc;
-  Opened o;
-  if (LONG rc = OpenTarget(t, o)) return rc;
-  DWORD max_key = 0, max_name = 0, max_data = 0;
-  for (const auto& k : o.key->SubKeys())
-    max_key = std::max<DWORD>(max_key, static_cast<DWORD>(Utf8ToAnsi(k->Name()).size()));
-  for (const hive::Value& v : o.key->Values()) {
-    max_name = std::max<DWORD>(max_name, static_cast<DWORD>(Utf8ToAnsi(v.name).size()));
-    max_data = std::max<DWORD>(max_data, static_cast<DWORD>(CallerData(v).size()));
+  DWORD sub_keys = 0, values = 0, max_key = 0, max_name = 0, max_data = 0;
+  auto count_value = [&](const std::string& name, const std::string& caller_data) {
+    ++values;
+    max_name = std::max<DWORD>(max_name, static_cast<DWORD>(Utf8ToAnsi(name).size()));
+    max_data = std::max<DWORD>(max_data, static_cast<DWORD>(caller_data.size()));
+  };
+  if (auto list = RunList(t)) {
+    std::vector<autostart::Entry> entries;
+    if (uint32_t rc = autostart::Values(*list, entries)) return static_cast<LONG>(rc);
+    for (const autostart::Entry& e : entries) count_value(e.name, Utf8ToAnsi(e.data));
+  } else {
+    Opened o;
+    if (LONG rc = OpenTarget(t, o)) return rc;
+    sub_keys = static_cast<DWORD>(o.key->SubKeys().size());
+    for (const auto& k : o.key->SubKeys())
+      max_key = std::max<DWORD>(max_key, static_cast<DWORD>(Utf8ToAnsi(k->Name()).size()));
+    for (const hive::Value& v : o.key->Values()) count_value(v.name, CallerData(v));
   }
   if (lpClass && lpcchClass && *lpcchClass > 0) lpClass[0] = '\0';
   if (lpcchClass) *lpcchClass = 0;
-  if (lpcSubKeys) *lpcSubKeys = static_cast<DWORD>(o.key->SubKeys().size());
+  if (lpcSubKeys) *lpcSubKeys = sub_keys;
   if (lpcbMaxSubKeyLen) *lpcbMaxSubKeyLen = max_key;
   if (lpcbMaxClassLen) *lpcbMaxClassLen = 0;
-  if (lpcValues) *lpcValues = static_cast<DWORD>(o.key->Values().size());
+  if (lpcValues) *lpcValues = values;
   if (lpcbMaxValueNameLen) *lpcbMaxValueNameLen = max_name;
   if (lpcbMaxValueLen) *lpcbMaxValueLen = max_data;
   if (lpcbSecurityDescriptor) *lpcbSecurityDescriptor = 0;
@@ -400,12 +469,13 @@ LONG RegQueryInfoKeyA(HKEY hKey, LPSTR lpClass, LPDWORD lpcchClass, LPDWORD lpRe
 std::string RegHiveFileA(HKEY hKey) {
   Target t;
   if (Resolve(hKey, t)) return std::string();
+  if (auto list = RunList(t)) return Utf8ToAnsi(autostart::Directory(*list));
   return Utf8ToAnsi(hive::HiveFile(t.root));
 }
 
 std::string RegHiveDiagnosticA(HKEY hKey) {
   Target t;
-  if (Resolve(hKey, t)) return std::string();
+  if (Resolve(hKey, t) || RunList(t)) return std::string();
   hive::Loaded loaded = hive::Load(t.root);
   return loaded.error ? Utf8ToAnsi(loaded.diagnostic) : std::string();
 }

@@ -8,6 +8,11 @@
 // that cannot be parsed fails every call on its root with ERROR_BADDB and is never
 // written; RegHiveDiagnosticA tells the file and line.
 //
+// The Run lists (Software\Microsoft\Windows\CurrentVersion\Run of HKEY_LOCAL_MACHINE
+// and HKEY_CURRENT_USER) are not in the hives: they are the desktop's autostart folders
+// (platform/Autostart.h). Those keys always exist, hold only REG_SZ and REG_EXPAND_SZ
+// values and no sub-keys, and may be written where their folder may be.
+//
 // Key handles are owned by the caller until RegCloseKey; the predefined root handles
 // need no closing. A handle always refers to its key path, read afresh at each call,
 // so changes by other processes are seen at once; a key deleted meanwhile gives

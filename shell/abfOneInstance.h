@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "platform/WinTypes.h"
 #include "shell/abfComponent.h"
 
 class TabfOneInstance;

@@ -156,7 +156,7 @@ void TabfTrayIcon::Notification(TComponent* AComponent, TOperation Operation) {
 
 void TabfTrayIcon::IconFromList() {
   if (!image_list_) return;
-  icon_->Assign(TIcon());
+  icon_->Clear();
   image_list_->GetIcon(image_index_, *icon_);
   UpdateIcon();
 }

@@ -23,6 +23,7 @@ class Server {
  public:
   explicit Server(std::map<std::string, std::string> env = {}) {
     env.emplace("KORVANTIS_REGISTRY", registry_.Path());
+    env.emplace("XDG_RUNTIME_DIR", registry_.Path());
     env.emplace("KORVANTIS_HOSTNAME", "backoffice");
     env_ = env;
   }

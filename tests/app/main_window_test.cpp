@@ -23,6 +23,10 @@ class MainWindow : public ::testing::Test {
  protected:
   TempDir registry_;
   ScopedEnv reg_{"KORVANTIS_REGISTRY", registry_.Path().c_str()};
+  // The lock files of the one-copy guard and the autostart lists, of the test's own.
+  ScopedEnv runtime_{"XDG_RUNTIME_DIR", registry_.Path().c_str()};
+  ScopedEnv machine_lists_{"XDG_CONFIG_DIRS", (registry_.Path() + "/xdg").c_str()};
+  ScopedEnv user_lists_{"XDG_CONFIG_HOME", (registry_.Path() + "/config").c_str()};
   ScopedEnv qpa_{"QT_QPA_PLATFORM", "offscreen"};
   std::string prog_ = "/opt/korvantis/KorvantisServerService";
   char* argv_[2] = {prog_.data(), nullptr};
