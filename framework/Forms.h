@@ -101,8 +101,9 @@ class TApplication : public TComponent {
   template <class T, class... Args>
   T* CreateForm(Args&&... args) {
     T* form = TComponent::Create<T>(this, std::forward<Args>(args)...);
-    if (!main_form_) main_form_ = form;
     form->AfterConstruction();
+    // The first form becomes the main form once its creation is complete.
+    if (!main_form_) main_form_ = form;
     return form;
   }
   TForm* MainForm() const { return main_form_; }

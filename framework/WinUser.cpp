@@ -58,6 +58,11 @@ HWND NewHandle() {
 
 void KillTimers(Window& w) {
   Table().timer_count -= w.timers.size();
+  for (auto& [id, timer] : w.timers) {
+    QTimer* t = timer.release();
+    t->stop();
+    t->deleteLater();
+  }
   w.timers.clear();
 }
 
@@ -247,7 +252,9 @@ BOOL KillTimer(HWND hWnd, UINT_PTR uIDEvent) {
   auto it = w->timers.find(uIDEvent);
   if (it == w->timers.end()) return FALSE;
   // The timer may be the one whose tick is running: let Qt free it afterwards.
-  it->second.release()->deleteLater();
+  QTimer* timer = it->second.release();
+  timer->stop();
+  timer->deleteLater();
   w->timers.erase(it);
   --Table().timer_count;
   return TRUE;

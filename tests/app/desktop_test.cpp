@@ -99,7 +99,8 @@ TEST(RunScript, StartsTheProgramAStationFinds) {
   Sandbox box;
   auto env = box.Env();
   env["KORVANTIS_BUILD_DIR"] = std::filesystem::path(BinDir()).parent_path().string();
-  Process run({"bash", std::string(KORVANTIS_SOURCE_DIR) + "/scripts/run.sh", "--headless"}, env);
+  Process run({"/bin/bash", std::string(KORVANTIS_SOURCE_DIR) + "/scripts/run.sh", "--headless"},
+              env);
   ASSERT_TRUE(WaitForUdpPort(17007, 120s)) << run.ReadError(100ms);
   Process discover({BinDir() + "/korvantis-discover", "127.0.0.1"}, env);
   auto line = discover.ReadLine(10s);

@@ -33,8 +33,12 @@ void RunFor(int ms) {
 
 class CustomTimer : public ::testing::Test {
  protected:
-  ~CustomTimer() override { TestApp().OnMessageBox = nullptr; }
-  std::unique_ptr<TabfCustomTimer> timer_ = std::make_unique<TabfCustomTimer>(nullptr);
+  ~CustomTimer() override {
+    TestApp().OnMessageBox = nullptr;
+    if (timer_) timer_->Free();
+  }
+  // Owned by the application, whose report a failing tick reaches.
+  TabfCustomTimer* timer_ = TComponent::Create<TabfCustomTimer>(&TestApp());
 };
 
 TEST_F(CustomTimer, TicksOnlyWithAHandlerAnIntervalAndEnabled) {
@@ -77,7 +81,8 @@ TEST_F(CustomTimer, NoTickArrivesAfterTheComponentIsGone) {
   timer_->SetOnTimer([&](TObject*) { ++ticks; });
   HWND window = timer_->WindowHandle();
   ASSERT_TRUE(IsWindow(window));
-  timer_.reset();
+  timer_->Free();
+  timer_ = nullptr;
   EXPECT_FALSE(IsWindow(window));
   RunFor(60);
   EXPECT_EQ(ticks, 0);
