@@ -21,15 +21,18 @@ endfunction()
 # NETNS runs the tests in a private network namespace, so they may bind the
 # program's fixed ports without meeting each other or a running copy.
 function(korvantis_test_dir name)
-  cmake_parse_arguments(T "NETNS" "" "LIBS;DEPENDS" ${ARGN})
+  cmake_parse_arguments(T "NETNS;APP_MAIN" "" "LIBS;DEPENDS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT srcs)
     return()
   endif()
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock Threads::Threads)
-  # A folder with its own main.cpp sets up what its tests share; others get gtest's.
-  if(NOT EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/main.cpp)
+  # APP_MAIN: the tests share one application object; a folder with its own main.cpp
+  # sets up what its tests share; others get gtest's.
+  if(T_APP_MAIN)
+    target_link_libraries(${name} PRIVATE korvantis_test_app)
+  elseif(NOT EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/main.cpp)
     target_link_libraries(${name} PRIVATE GTest::gtest_main)
   endif()
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)

@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "TestApp.h"
+#include "tests/support/TestApp.h"
 #include "framework/AppEvnts.h"
 #include "framework/ExtCtrls.h"
 #include "framework/Forms.h"

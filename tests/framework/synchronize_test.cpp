@@ -4,7 +4,7 @@
 #include <chrono>
 #include <thread>
 
-#include "TestApp.h"
+#include "tests/support/TestApp.h"
 #include "framework/SysUtils.h"
 #include "framework/Threads.h"
 

@@ -5,7 +5,7 @@
 #include <sstream>
 #include <string>
 
-#include "ShellTestApp.h"
+#include "tests/support/TestApp.h"
 #include "shell/abfAutoRun.h"
 #include "tests/support/Harness.h"
 #include "tests/support/ScopedEnv.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "ShellTestApp.h"
+#include "tests/support/TestApp.h"
 #include "framework/SysUtils.h"
 #include "shell/abfAppHook.h"
 #include "shell/abfCustomTimer.h"

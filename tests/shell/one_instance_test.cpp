@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "ShellTestApp.h"
+#include "tests/support/TestApp.h"
 #include "framework/SysUtils.h"
 #include "platform/Kernel32.h"
 #include "platform/Synch.h"

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "ShellTestApp.h"
+#include "tests/support/TestApp.h"
 #include "framework/AppEvnts.h"
 #include "framework/Menus.h"
 #include "shell/abfTrayIcon.h"

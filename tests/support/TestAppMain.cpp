@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "TestApp.h"
+#include "tests/support/TestApp.h"
 
 namespace {
 TApplication* g_app = nullptr;
