@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "app/ServiceLog.h"
 #include "framework/AppEvnts.h"
 #include "framework/ExtCtrls.h"
 #include "framework/Forms.h"
@@ -17,6 +18,9 @@
 inline constexpr const char* kDefaultDataPath = "C:\\Program Files\\Korvantis\\Data\\New Company";
 // The log list keeps this many newest lines, so a flood of requests cannot exhaust memory.
 inline constexpr size_t kLogLineLimit = 10000;
+// Socket receive buffer asked for, so that a burst of requests from stations powering up
+// together waits in the socket instead of being lost.
+inline constexpr int kBurstReceiveBuffer = 4 << 20;
 
 class TKorvantisServerServiceMainForm : public TForm {
  public:
@@ -36,6 +40,8 @@ class TKorvantisServerServiceMainForm : public TForm {
   TLMDIniCtrl* LMDIniCtrl1;
   TApplicationEvents* ApplicationEvents1;
   TTimer* Timer1;
+  // One line per answered request: to Memo1, and headless to standard output as well.
+  TServiceLog Log;
 
   void FormCreate(TObject* Sender);
   void IdUDPServer1UDPRead(TObject* Sender, TStream* AData, TIdSocketHandle* ABinding);

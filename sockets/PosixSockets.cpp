@@ -328,6 +328,9 @@ int GetSockOpt(TSocket s, int level, int optname, char* optval, int* optlen) {
   if (C().getsockopt(fd, plevel, pname, &value, &len) != 0) return FailErrno(fd);
   if (pname == SO_ERROR) value = value ? MapErrno(value, fd) : 0;
   if (pname == SO_TYPE) value = value == SOCK_DGRAM ? WS_SOCK_DGRAM : WS_SOCK_STREAM;
+  // The platform reports the room for data it was given; Linux counts its own
+  // bookkeeping in as well, doubling what was set.
+  if (pname == SO_RCVBUF || pname == SO_SNDBUF) value /= 2;
   std::memcpy(optval, &value, sizeof value);
   *optlen = sizeof value;
   return 0;
