@@ -40,8 +40,8 @@ bool IsRequest(std::string_view datagram) {
 std::string ReplyText(std::string_view seen_address, std::string_view computer_name,
                       std::string_view data_path) {
   std::string text;
-  text.reserve(kReplyPrefix.size() + seen_address.size() + computer_name.size() +
-               data_path.size() + 6);
+  text.reserve(kReplyPrefix.size() + seen_address.size() + computer_name.size() + data_path.size() +
+               6);
   text.append(kReplyPrefix).append(seen_address).append(kAfterAddress).append(computer_name);
   text.append(kAfterName).append(data_path).append(kReplyEnd);
   return text;
@@ -55,8 +55,8 @@ std::optional<Reply> BuildReply(std::string_view reply_text) {
 }
 
 ParseResult ParseReply(const std::uint8_t* data, std::size_t size) {
-  const std::string wrong_size = "size " + std::to_string(size) + ", a reply has " +
-                                 std::to_string(kReplySize) + " bytes";
+  const std::string wrong_size =
+      "size " + std::to_string(size) + ", a reply has " + std::to_string(kReplySize) + " bytes";
   if (size != kReplySize || data == nullptr) return Reject(wrong_size);
   const std::uint8_t* end = data + size;
   const std::uint8_t* zero = std::find(data, end, std::uint8_t{0});
@@ -65,8 +65,7 @@ ParseResult ParseReply(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data),
                               static_cast<size_t>(zero - data));
   if (!text.starts_with(kReplyPrefix)) return Reject("no " + std::string(kReplyPrefix));
-  if (text.size() < kReplyPrefix.size() + 1 + 2 + kReplyEnd.size() ||
-      !text.ends_with(kReplyEnd))
+  if (text.size() < kReplyPrefix.size() + 1 + 2 + kReplyEnd.size() || !text.ends_with(kReplyEnd))
     return Reject("no \"***\" at the end of the text");
   const std::string_view body =
       text.substr(kReplyPrefix.size(), text.size() - kReplyPrefix.size() - kReplyEnd.size());

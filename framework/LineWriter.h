@@ -20,7 +20,8 @@ class TLineWriter {
 
   static constexpr size_t kDefaultQueueBytes = 1 << 20;
 
-  explicit TLineWriter(int fd, TFormat format = nullptr, size_t max_queued_bytes = kDefaultQueueBytes);
+  explicit TLineWriter(int fd, TFormat format = nullptr,
+                       size_t max_queued_bytes = kDefaultQueueBytes);
   // Writes what is queued while the reader keeps up, for at most kDrainTime, then ends.
   ~TLineWriter();
   TLineWriter(const TLineWriter&) = delete;

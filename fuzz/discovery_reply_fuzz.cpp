@@ -14,8 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   // A reply that parses is what the server builds from its fields.
   const discovery::ReplyFields& r = result.fields;
-  const auto reply = discovery::BuildReply(
-      discovery::ReplyText(r.seen_address, r.computer_name, r.data_path));
+  const auto reply =
+      discovery::BuildReply(discovery::ReplyText(r.seen_address, r.computer_name, r.data_path));
   if (!reply || size != reply->size() ||
       std::string(reply->data(), reply->size()) !=
           std::string(reinterpret_cast<const char*>(data), size))
