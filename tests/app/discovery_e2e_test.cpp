@@ -243,15 +243,27 @@ int AskOneByOne(int count) {
   return answered;
 }
 
-TEST(Log, AReaderThatStopsReadingStopsNoAnswerAndSigtermStillEndsTheProgram) {
-  Server server;
-  Process& p = server.Start();
-  // Nothing reads the program's standard output from here on: the pipe fills up after
-  // a few hundred lines, its queue soon after.
-  EXPECT_EQ(AskOneByOne(6000), 6000);
-  EXPECT_TRUE(p.Running());
-  p.Signal(SIGTERM);
-  EXPECT_EQ(p.Wait(10s), 0);
+// Whatever the reader of standard output does, every request is answered and SIGTERM
+// ends the program normally.
+TEST(Log, AStalledOrGoneReaderStopsNoAnswerAndSigtermStillEndsTheProgram) {
+  const struct {
+    const char* reader;
+    bool close;
+  } cases[] = {
+      // the pipe fills up after a few hundred lines, the log's queue soon after
+      {"stops reading", false},
+      {"has gone: a write would raise SIGPIPE", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reader);
+    Server server;
+    Process& p = server.Start();
+    if (c.close) p.CloseOutput();
+    EXPECT_EQ(AskOneByOne(6000), 6000);
+    EXPECT_TRUE(p.Running());
+    p.Signal(SIGTERM);
+    EXPECT_EQ(p.Wait(10s), 0);
+  }
 }
 
 TEST(Log, AReaderThatFellBehindGetsEveryLineInOrderOrTheCountOfThoseDropped) {
@@ -275,16 +287,6 @@ TEST(Log, AReaderThatFellBehindGetsEveryLineInOrderOrTheCountOfThoseDropped) {
   EXPECT_EQ(expected, 6000);
   EXPECT_GT(dropped_lines, 0);
   EXPECT_EQ(reports, 1) << "the drops of one stall are told in one line";
-}
-
-TEST(Log, AReaderThatHasGoneDoesNotEndTheProgram) {
-  Server server;
-  Process& p = server.Start();
-  p.CloseOutput();
-  EXPECT_EQ(AskOneByOne(500), 500);
-  EXPECT_TRUE(p.Running());
-  p.Signal(SIGTERM);
-  EXPECT_EQ(p.Wait(10s), 0);
 }
 
 TEST(Log, ABurstIsLoggedInArrivalOrderOneLinePerAnsweredRequest) {
