@@ -23,6 +23,9 @@ constexpr size_t kLineOverhead = 48;
 // the writer keeps noticing the end of the program while its reader is stalled.
 constexpr size_t kChunk = PIPE_BUF;
 constexpr int kPollMs = 100;
+// After a write the writer lets lines gather this long, so a flood of lines costs a few
+// writes (and wake-ups of the reader) per second, not one per line.
+constexpr auto kGather = std::chrono::milliseconds(10);
 
 }  // namespace
 
@@ -38,7 +41,9 @@ struct TLineWriter::State {
   size_t queued_bytes = 0;
   uint64_t dropped_pending = 0;  // dropped since the last report of drops
   uint64_t dropped_total = 0;
-  bool idle = false;  // the writer waits for lines
+  // What the writer waits for: lines after a quiet spell (every line wakes it), or the
+  // end of a gathering pause (only a queue filling up wakes it early).
+  enum { kBusy, kIdle, kGathering } waiting = kBusy;
   bool done = false;
 
   std::atomic<bool> stopping{false};
@@ -131,8 +136,9 @@ void TLineWriter::Add(std::string_view line) {
     if (s.dropped_pending) s.QueueDropReport();
     s.queue.emplace_back(line);
     s.queued_bytes += cost;
-    wake = s.idle;
-    s.idle = false;
+    wake = s.waiting == State::kIdle ||
+           (s.waiting == State::kGathering && s.queued_bytes >= s.max_bytes / 4);
+    if (wake) s.waiting = State::kBusy;
   }
   if (wake) s.wake.notify_one();
 }
@@ -151,15 +157,24 @@ void TLineWriter::Run(std::shared_ptr<State> state) {
   State& s = *state;
   std::deque<std::string> batch;
   std::string out;
+  bool wrote = false;
   std::unique_lock lock(s.mutex);
   for (;;) {
     // The reader has caught up: the drops are reported even when no line follows.
     if (s.queue.empty() && s.dropped_pending && !s.broken) s.QueueDropReport();
+    if (wrote && !s.stopping.load()) {
+      wrote = false;
+      s.waiting = State::kGathering;
+      s.wake.wait_for(lock, kGather,
+                      [&] { return s.waiting == State::kBusy || s.stopping.load(); });
+      s.waiting = State::kBusy;
+      continue;
+    }
     if (s.queue.empty()) {
       if (s.stopping.load()) break;
-      s.idle = true;
-      s.wake.wait(lock, [&] { return !s.idle || s.stopping.load(); });
-      s.idle = false;
+      s.waiting = State::kIdle;
+      s.wake.wait(lock, [&] { return s.waiting == State::kBusy || s.stopping.load(); });
+      s.waiting = State::kBusy;
       continue;
     }
     batch.swap(s.queue);
@@ -179,6 +194,7 @@ void TLineWriter::Run(std::shared_ptr<State> state) {
     }
     batch.clear();
     const bool written = broken || s.WriteAll(out);
+    wrote = !broken;
     lock.lock();
     if (!written && s.PastDeadline()) break;
   }
