@@ -55,8 +55,9 @@ const CLibrary& C() {
 
 // Number of successful start-ups not yet matched by a clean-up.
 std::atomic<int> g_startups{0};
-// The platform keeps the last socket error per thread.
-thread_local int t_last_error = 0;
+// The platform keeps the last socket error per thread. In the static TLS block: a block
+// of the dynamic kind would dangle in every thread once the library is unloaded.
+[[gnu::tls_model("initial-exec")]] thread_local int t_last_error = 0;
 
 int Fail(int error) {
   t_last_error = error;
