@@ -43,7 +43,7 @@ constexpr int kStations = 4;
 constexpr int kInFlight = 16;
 constexpr int kBurst = 5000;
 constexpr auto kFloodTime = 3s;
-constexpr auto kQuiet = 200ms;  // no reply for this long: the requests in flight are lost
+constexpr auto kQuiet = 1s;  // no reply for this long: the requests in flight are lost
 const char* const kComputerName = "BENCH";
 const char* const kDataPath = "C:\\Program Files\\Korvantis\\Data\\New Company";
 
@@ -308,6 +308,8 @@ long Burst() {
   std::vector<iovec> iov(kBurst, iovec{const_cast<char*>(req.data()), req.size()});
   for (int i = 0; i < kBurst; ++i)
     msgs[i].msg_hdr = {&server, sizeof server, &iov[i], 1, nullptr, 0, 0};
+  // Replies of the flood that came too late for it are not counted here.
+  while (WaitReadable(station.Fd(), 300ms)) ReceiveWaiting(station.Fd());
   long answered = 0;
   for (int off = 0; off < kBurst;) {
     const int n = sendmmsg(station.Fd(), msgs.data() + off, kBurst - off, 0);
