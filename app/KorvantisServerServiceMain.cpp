@@ -1,14 +1,14 @@
 #include "app/KorvantisServerServiceMain.h"
 
-#include <array>
-#include <cstring>
+#include <optional>
 
-#include "app/DiscoveryReply.h"
+#include "app/DiscoveryProtocol.h"
 #include "app/ProgramIcon.h"
 #include "app/ProgramInfo.h"
 #include "framework/Icons.h"
 #include "framework/Menus.h"
 #include "framework/SysUtils.h"
+#include "net/IdStackConsts.h"
 
 namespace {
 
@@ -62,6 +62,9 @@ TKorvantisServerServiceMainForm::TKorvantisServerServiceMainForm(TComponent* AOw
   Memo1->SetBounds(24, 56, 457, 213);
   Memo1->SetTabOrder(0);
   Memo1->SetMaxLines(kLogLineLimit);
+  Log.Attach(std::make_unique<TMemoLogSink>(Memo1));
+  if (TApplication* app = ApplicationOf(this); app && app->Headless())
+    Log.Attach(std::make_unique<TStdoutLogSink>());
 
   Edit1 = TComponent::Create<TEdit>(this);
   Edit1->SetName("Edit1");
@@ -74,8 +77,9 @@ TKorvantisServerServiceMainForm::TKorvantisServerServiceMainForm(TComponent* AOw
   IdUDPServer1->SetName("IdUDPServer1");
   TIdSocketHandle* binding = IdUDPServer1->Bindings()->AddBinding();
   binding->SetIP("0.0.0.0");
-  binding->SetPort(kListenPort);
-  IdUDPServer1->SetDefaultPort(kListenPort);
+  binding->SetPort(discovery::kServerPort);
+  IdUDPServer1->SetDefaultPort(discovery::kServerPort);
+  IdUDPServer1->SetReceiveBufferSize(kBurstReceiveBuffer);
   IdUDPServer1->SetOnUDPRead(
       [this](TObject* s, TStream* data, TIdSocketHandle* b) { IdUDPServer1UDPRead(s, data, b); });
 
@@ -162,6 +166,13 @@ void TKorvantisServerServiceMainForm::FormCreate(TObject* Sender) {
   std::string data_path = LMDIniCtrl1->ReadSetting("Application", "Data Path", kDefaultDataPath);
   Edit1->SetText(data_path);
   IdUDPServer1->SetActive(true);
+  for (int i = 0; i < IdUDPServer1->Bindings()->Count(); ++i) {
+    TIdSocketHandle* b = IdUDPServer1->Bindings()->Items(i);
+    const int granted = b->IntegerOption(Id_SOL_SOCKET, Id_SO_RCVBUF);
+    if (granted < kBurstReceiveBuffer)
+      Log.Add(Format("Port %d receives bursts of up to %d KiB (%d KiB asked for)", b->Port(),
+                     granted / 1024, kBurstReceiveBuffer / 1024));
+  }
 }
 
 void TKorvantisServerServiceMainForm::IdUDPServer1UDPRead(TObject* Sender, TStream* AData,
@@ -170,22 +181,19 @@ void TKorvantisServerServiceMainForm::IdUDPServer1UDPRead(TObject* Sender, TStre
   std::string request(static_cast<size_t>(AData->Size()), '\0');
   AData->SetPosition(0);
   AData->ReadBuffer(request.data(), static_cast<int64_t>(request.size()));
-  if (!IsDiscoveryRequest(request)) return;
+  if (!discovery::IsRequest(request)) return;
 
-  std::array<char, kReplySize> reply{};
-  Memo1->Lines().Add(
-      DiscoveryLogLine(ABinding->PeerAddress(), LMDSysInfo1->Computername(), request));
-  std::string text =
-      DiscoveryReplyText(ABinding->PeerAddress(), LMDSysInfo1->Computername(), Edit1->Text());
-  if (text.size() > reply.size()) {
-    // Cutting the text would send a reply without its end mark and a wrong path.
-    Memo1->Lines().Add(Format("Reply to %s not sent: %d bytes do not fit in %d",
-                              ABinding->PeerAddress(), text.size(), reply.size()));
+  Log.Request(ABinding->PeerAddress(), LMDSysInfo1->Computername(), request);
+  const std::string text =
+      discovery::ReplyText(ABinding->PeerAddress(), LMDSysInfo1->Computername(), Edit1->Text());
+  const std::optional<discovery::Reply> reply = discovery::BuildReply(text);
+  if (!reply) {
+    Log.Add(Format("Reply to %s not sent: %d bytes do not fit in %d", ABinding->PeerAddress(),
+                   text.size(), discovery::kReplySize));
     return;
   }
-  std::memcpy(reply.data(), text.data(), text.size());
-  ABinding->SendDatagram(ABinding->PeerAddress(), kReplyPort, reply.data(),
-                         static_cast<int>(reply.size()));
+  ABinding->SendDatagram(ABinding->PeerAddress(), discovery::kStationPort, reply->data(),
+                         static_cast<int>(reply->size()));
 }
 
 void TKorvantisServerServiceMainForm::ExitButtonClick(TObject* Sender) {

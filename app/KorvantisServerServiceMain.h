@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "app/ServiceLog.h"
 #include "framework/AppEvnts.h"
 #include "framework/ExtCtrls.h"
 #include "framework/Forms.h"
@@ -23,6 +24,9 @@ class TMenuItem;
 inline constexpr const char* kDefaultDataPath = "C:\\Program Files\\Korvantis\\Data\\New Company";
 // The log list keeps this many newest lines, so a flood of requests cannot exhaust memory.
 inline constexpr size_t kLogLineLimit = 10000;
+// Socket receive buffer asked for, so that a burst of requests from stations powering up
+// together waits in the socket instead of being lost.
+inline constexpr int kBurstReceiveBuffer = 4 << 20;
 
 class TKorvantisServerServiceMainForm : public TForm {
  public:
@@ -51,6 +55,8 @@ class TKorvantisServerServiceMainForm : public TForm {
   // Headless runs have none: the service manager starts them, not a desktop login.
   TabfAutoRun* abfAutoRun1 = nullptr;
   TTimer* Timer1;
+  // One line per answered request: to Memo1, and headless to standard output as well.
+  TServiceLog Log;
 
   void FormCreate(TObject* Sender);
   void IdUDPServer1UDPRead(TObject* Sender, TStream* AData, TIdSocketHandle* ABinding);

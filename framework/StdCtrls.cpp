@@ -3,12 +3,11 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTimer>
 
 #include <cstdio>
-#include <iostream>
 
 #include "framework/QtBridge.h"
-#include "platform/CodePage.h"
 
 void TMemoLines::Add(const std::string& line) {
   lines_.push_back(line);
@@ -17,6 +16,7 @@ void TMemoLines::Add(const std::string& line) {
 
 void TMemoLines::Clear() {
   lines_.clear();
+  memo_.pending_.clear();
   if (auto* w = qobject_cast<QPlainTextEdit*>(memo_.Widget())) w->clear();
 }
 
@@ -35,8 +35,14 @@ TMemo::TMemo(TComponent* AOwner) : TControl(AOwner) {
     w->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     w->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     AttachWidget(std::move(w));
+    repaint_ = std::make_unique<QTimer>();
+    repaint_->setSingleShot(true);
+    repaint_->setInterval(kRepaintMs);
+    QObject::connect(repaint_.get(), &QTimer::timeout, [this] { ShowPending(); });
   }
 }
+
+TMemo::~TMemo() = default;
 
 std::string TMemo::DisplayText(const std::string& line) {
   std::string out;
@@ -55,11 +61,23 @@ std::string TMemo::DisplayText(const std::string& line) {
 
 void TMemo::LineAdded(const std::string& line) {
   Trim();
-  if (auto* w = qobject_cast<QPlainTextEdit*>(Widget())) {
-    w->appendPlainText(ToQString(DisplayText(line)));
-  } else if (!WidgetsAvailable()) {
-    std::cout << AnsiToUtf8(DisplayText(line)) << '\n' << std::flush;
+  if (!repaint_ || !Widget()) return;
+  pending_.push_back(line);
+  // Lines the widget would drop at once need not reach it.
+  while (max_lines_ != 0 && pending_.size() > max_lines_) pending_.pop_front();
+  if (!repaint_->isActive()) repaint_->start();
+}
+
+void TMemo::ShowPending() {
+  auto* w = qobject_cast<QPlainTextEdit*>(Widget());
+  if (!w || pending_.empty()) return;
+  std::string text;
+  for (const std::string& line : pending_) {
+    if (!text.empty()) text += '\n';
+    text += DisplayText(line);
   }
+  pending_.clear();
+  w->appendPlainText(ToQString(text));
 }
 
 void TMemo::Trim() {

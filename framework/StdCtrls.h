@@ -3,10 +3,12 @@
 
 #include <cstddef>
 #include <deque>
+#include <memory>
 #include <string>
 
 #include "framework/Controls.h"
 
+class QTimer;
 class TMemo;
 
 // The lines of a multi-line text box.
@@ -29,12 +31,16 @@ class TMemoLines {
 
 enum TScrollStyle { ssNone, ssHorizontal, ssVertical, ssBoth };
 
-// A multi-line text box. With a display it shows its lines in a widget; headless each
-// appended line goes to standard output, converted from the ANSI code page. Control
-// characters in a line are shown as \xNN so that a line stays one line.
+// A multi-line text box. With a display it shows its lines in a widget, control
+// characters as \xNN so that a line stays one line. Lines added in quick succession
+// reach the widget together, at most every kRepaintMs, so a flood of lines costs one
+// repaint per interval rather than one per line.
 class TMemo : public TControl {
  public:
+  static constexpr int kRepaintMs = 40;
+
   explicit TMemo(TComponent* AOwner);
+  ~TMemo() override;
 
   TMemoLines& Lines() { return lines_; }
   const TMemoLines& Lines() const { return lines_; }
@@ -56,6 +62,11 @@ class TMemo : public TControl {
   friend class TMemoLines;
   void LineAdded(const std::string& line);
   void Trim();
+  // Appends the lines waiting for the widget.
+  void ShowPending();
+
+  std::deque<std::string> pending_;
+  std::unique_ptr<QTimer> repaint_;
 
   TMemoLines lines_{*this};
   bool word_wrap_ = true;

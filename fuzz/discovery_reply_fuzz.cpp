@@ -4,20 +4,21 @@
 #include <cstdlib>
 #include <string>
 
-#include "DiscoveryReply.h"
-#include "app/DiscoveryReply.h"
+#include "app/DiscoveryProtocol.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const DiscoveryParseResult result = ParseDiscoveryReply(data, size);
+  const discovery::ParseResult result = discovery::ParseReply(data, size);
   if (!result.ok) {
     if (result.error.empty()) std::abort();
     return 0;
   }
   // A reply that parses is what the server builds from its fields.
-  const DiscoveryReply& r = result.reply;
-  std::string text = DiscoveryReplyText(r.seen_address, r.computer_name, r.data_path);
-  text.resize(kReplySize, '\0');
-  if (size != kReplySize || text != std::string(reinterpret_cast<const char*>(data), size))
+  const discovery::ReplyFields& r = result.fields;
+  const auto reply =
+      discovery::BuildReply(discovery::ReplyText(r.seen_address, r.computer_name, r.data_path));
+  if (!reply || size != reply->size() ||
+      std::string(reply->data(), reply->size()) !=
+          std::string(reinterpret_cast<const char*>(data), size))
     std::abort();
   return 0;
 }

@@ -92,6 +92,13 @@ void TIdSocketHandle::SetOption(int ALevel, int AOptName, const void* AValue, in
   stack->CheckResult(stack->StackSetOption(handle_, ALevel, AOptName, AValue, ALength));
 }
 
+int TIdSocketHandle::IntegerOption(int ALevel, int AOptName) {
+  TIdStack* stack = GStack();
+  int value = 0, length = sizeof value;
+  stack->CheckResult(stack->StackGetOption(handle_, ALevel, AOptName, &value, length));
+  return value;
+}
+
 void TIdSocketHandle::Assign(const TPersistent& Source) {
   auto* source = dynamic_cast<const TIdSocketHandle*>(&Source);
   if (!source) return TCollectionItem::Assign(Source);

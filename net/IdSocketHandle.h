@@ -39,6 +39,8 @@ class TIdSocketHandle : public TCollectionItem {
   // IP and Port := the socket's local address as the system reports it.
   void RefreshLocal();
   void SetOption(int ALevel, int AOptName, const void* AValue, int ALength);
+  // The socket's integer option; raises the socket error when it cannot be read.
+  int IntegerOption(int ALevel, int AOptName);
 
   // Copies IP, Port, PeerAddress and PeerPortNumber.
   void Assign(const TPersistent& Source) override;

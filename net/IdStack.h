@@ -66,6 +66,9 @@ class TIdStack : public TObject {
   virtual int StackSetOption(TIdStackSocketHandle AHandle, int ALevel, int AOptName,
                              const void* AOptVal, int AOptLen) = 0;
   virtual int StackShutdown(TIdStackSocketHandle AHandle, int AHow) = 0;
+  // The option's value in AOptVal, its length in AOptLen (given: the room there is).
+  virtual int StackGetOption(TIdStackSocketHandle AHandle, int ALevel, int AOptName, void* AOptVal,
+                             int& AOptLen) = 0;
   // The text of a socket error number, in the form "Socket Error # %d" CR LF "%s".
   virtual std::string ErrorText(int AErrorNumber);
   // The calling thread's last socket error.

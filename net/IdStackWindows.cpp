@@ -146,6 +146,11 @@ int TIdStackWindows::StackSetOption(TIdStackSocketHandle AHandle, int ALevel, in
                                 AOptLen);
 }
 
+int TIdStackWindows::StackGetOption(TIdStackSocketHandle AHandle, int ALevel, int AOptName,
+                                    void* AOptVal, int& AOptLen) {
+  return IdWinsock2::getsockopt(AHandle, ALevel, AOptName, static_cast<char*>(AOptVal), &AOptLen);
+}
+
 int TIdStackWindows::StackShutdown(TIdStackSocketHandle AHandle, int AHow) {
   return IdWinsock2::shutdown(AHandle, AHow);
 }

@@ -29,6 +29,8 @@ class TIdStackWindows : public TIdStack {
   int StackSetOption(TIdStackSocketHandle AHandle, int ALevel, int AOptName, const void* AOptVal,
                      int AOptLen) override;
   int StackShutdown(TIdStackSocketHandle AHandle, int AHow) override;
+  int StackGetOption(TIdStackSocketHandle AHandle, int ALevel, int AOptName, void* AOptVal,
+                     int& AOptLen) override;
   std::string ErrorText(int AErrorNumber) override;
   int StackLastError() override;
   void StackLocalName(TIdStackSocketHandle AHandle, int& AFamily, std::string& AIP,

@@ -41,12 +41,12 @@ class TIdThread : public TIdBaseThread {
   ~TIdThread() override;
 
   // Lets a stopped thread work again.
-  void StartWork();
+  virtual void StartWork();
   // Stops the work: in the terminate mode the thread also ends.
-  void StopWork();
-  void TerminateWork();
+  virtual void StopWork();
+  virtual void TerminateWork();
   // Terminates the thread and waits for its end; refused for a thread that frees itself.
-  void TerminateAndWaitFor();
+  virtual void TerminateAndWaitFor();
   // True when the thread is terminated, stopped or suspended.
   bool IsStopped();
 

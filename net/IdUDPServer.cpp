@@ -4,13 +4,50 @@
 
 TIdUDPListenerThread::TIdUDPListenerThread(int ABufferSize, TIdUDPServer* AOwner)
     : TIdThread(true),
+      // Room for the batch: a few of the largest datagrams, or many small ones. Pages
+      // that no datagram reaches are never touched.
+      batch_capacity_(static_cast<size_t>(ABufferSize) * 8 + 64 * 1024),
       buffer_(std::make_unique<TMemoryStream>()),
       buffer_size_(ABufferSize),
-      server_(AOwner) {}
+      server_(AOwner) {
+  batch_bytes_ = std::make_unique_for_overwrite<uint8_t[]>(batch_capacity_);
+  batch_.reserve(kBatchLimit);
+}
 
 TIdUDPListenerThread::~TIdUDPListenerThread() {
   EndThread();
   buffer_.reset();
+}
+
+bool TIdUDPListenerThread::ReadWaiting(TIdSocketHandle* ABinding) {
+  TIdStack* stack = GStack();
+  for (;;) {
+    if (batch_.size() >= static_cast<size_t>(kBatchLimit) ||
+        batch_used_ + static_cast<size_t>(buffer_size_) > batch_capacity_)
+      return false;
+    // A stopping server shuts its sockets, which then read as ever ready.
+    if (IsStopped()) return true;
+    try {
+      TDatagram d{ABinding, {}, 0, batch_used_, 0};
+      d.size = ABinding->ReceiveDatagram(batch_bytes_.get() + batch_used_, buffer_size_, 0,
+                                         d.peer_ip, d.peer_port);
+      // A datagram longer than the buffer fails here and is gone; so is any other failed
+      // receive.
+      stack->CheckResult(d.size);
+      batch_used_ += static_cast<size_t>(d.size);
+      batch_.push_back(std::move(d));
+    } catch (...) {
+      // one datagram's failure never stops the listener
+    }
+    // More waiting? Asked without waiting, so the pass never blocks on an empty socket.
+    TIdStackSocketList more{ABinding->SocketHandle()};
+    try {
+      stack->StackSelect(&more, nullptr, 0, nullptr);
+    } catch (...) {
+      more.clear();
+    }
+    if (more.empty()) return true;
+  }
 }
 
 void TIdUDPListenerThread::RunOnce() {
@@ -19,34 +56,37 @@ void TIdUDPListenerThread::RunOnce() {
   TIdSocketHandles* bindings = server_->Bindings();
   for (int i = 0; i < bindings->Count(); ++i) ready.push_back(bindings->Items(i)->SocketHandle());
   stack->StackSelect(&ready, nullptr, accept_wait_, nullptr);
+  batch_.clear();
+  batch_used_ = 0;
   for (TIdStackSocketHandle handle : ready) {
-    try {
-      if (IsStopped()) continue;
-      incoming_data_ = bindings->BindingOfSocket(handle);
-      if (!incoming_data_) continue;
-      buffer_->SetSize(buffer_size_);
-      std::string peer_ip;
-      int peer_port = 0;
-      const int received =
-          incoming_data_->ReceiveDatagram(buffer_->Memory(), buffer_size_, 0, peer_ip, peer_port);
-      // A datagram longer than the buffer fails here and is gone; so is any other failed
-      // receive.
-      stack->CheckResult(received);
-      buffer_->SetSize(received);
-      buffer_->SetPosition(0);
-      incoming_data_->RecordPeer(peer_ip, peer_port);
-      if (server_->ThreadedEvent())
-        HandOver();
-      else
-        Synchronize([this] { HandOver(); });
-    } catch (...) {
-      // One datagram's failure, the handler's included, never stops the listener.
-    }
+    if (IsStopped()) break;
+    TIdSocketHandle* binding = bindings->BindingOfSocket(handle);
+    if (binding && !ReadWaiting(binding)) break;
+  }
+  if (batch_.empty()) return;
+  try {
+    // One hand-over for the whole batch: the cost of waking the main thread is shared.
+    if (server_->ThreadedEvent())
+      HandOver();
+    else
+      Synchronize([this] { HandOver(); });
+  } catch (...) {
   }
 }
 
 void TIdUDPListenerThread::HandOver() {
-  server_->DeliverDatagram(buffer_.get(), incoming_data_);
+  for (const TDatagram& d : batch_) {
+    try {
+      incoming_data_ = d.binding;
+      incoming_data_->RecordPeer(d.peer_ip, d.peer_port);
+      buffer_->SetSize(0);
+      buffer_->WriteBuffer(batch_bytes_.get() + d.offset, d.size);
+      buffer_->SetPosition(0);
+      server_->DeliverDatagram(buffer_.get(), incoming_data_);
+    } catch (...) {
+      // the handler's failure, like a receive's, is swallowed; the next one is delivered
+    }
+  }
 }
 
 TIdUDPServer::TIdUDPServer(TComponent* AOwner)
@@ -75,21 +115,22 @@ bool TIdUDPServer::IsOpen() {
 void TIdUDPServer::StartListening() {
   if (current_binding_.load()) return;
   if (bindings_->Count() == 0) bindings_->AddBinding();
+  TIdStack* stack = GStack();
   for (int i = 0; i < bindings_->Count(); ++i) {
     TIdSocketHandle* binding = bindings_->Items(i);
     binding->OpenSocket(Id_SOCK_DGRAM, Id_IPPROTO_IP);
     binding->BindSocket();
+    // The system gives what it allows; what it gave can be read back.
+    if (receive_buffer_size_ > 0)
+      stack->StackSetOption(binding->SocketHandle(), Id_SOL_SOCKET, Id_SO_RCVBUF,
+                            &receive_buffer_size_, sizeof receive_buffer_size_);
   }
+  // Before the listener exists: a failure leaves the server closed with its sockets open
+  // until the next open or its end.
+  ApplyBroadcastFlag();
   current_binding_.store(bindings_->Items(0));
   thread_ = std::make_unique<TIdUDPListenerThread>(BufferSize(), this);
   thread_->StartWork();
-  try {
-    ApplyBroadcastFlag();
-  } catch (...) {
-    // A server that failed to open stays closed.
-    StopListening();
-    throw;
-  }
 }
 
 void TIdUDPServer::StopListening() {

@@ -5,6 +5,8 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "framework/Streams.h"
 #include "net/IdThread.h"
@@ -19,23 +21,46 @@ using TUDPReadEvent =
 
 class TIdUDPListenerThread : public TIdThread {
  public:
+  // Most datagrams read in one pass and handed over together; a burst larger than this
+  // waits in the socket for the next pass.
+  static constexpr int kBatchLimit = 64;
+
   TIdUDPListenerThread(int ABufferSize, TIdUDPServer* AOwner);
   ~TIdUDPListenerThread() override;
 
-  // Delivers the datagram in the buffer to the server.
+  // Delivers the datagrams read in this pass to the server, one by one in arrival order,
+  // each with its sender recorded in its binding first. A failure of one delivery is
+  // swallowed and the next goes on.
   void HandOver();
 
   // Milliseconds of one wait for datagrams; a stop is noticed at the latest after it.
   int AcceptWait() const { return accept_wait_; }
 
  protected:
-  // One wait on all bindings, then one receive and one delivery per ready socket; every
-  // failure of a datagram is swallowed.
+  // One wait on all bindings; from each ready socket the datagrams already waiting are
+  // read, without blocking and up to the batch limit, then handed over in one request.
+  // Every failure of a datagram is swallowed.
   void RunOnce() override;
 
  private:
+  struct TDatagram {
+    TIdSocketHandle* binding;
+    std::string peer_ip;
+    int peer_port;
+    size_t offset;
+    int size;
+  };
+  // Reads what ABinding has waiting into the batch; false when the batch is full.
+  bool ReadWaiting(TIdSocketHandle* ABinding);
+
   TIdSocketHandle* incoming_data_ = nullptr;
   int accept_wait_ = 1000;
+  // The batch's bytes, one datagram after the other, and where each lies.
+  std::unique_ptr<uint8_t[]> batch_bytes_;
+  size_t batch_capacity_;
+  size_t batch_used_ = 0;
+  std::vector<TDatagram> batch_;
+  // The stream the handler gets: one datagram's bytes at a time.
   std::unique_ptr<TMemoryStream> buffer_;
   int buffer_size_;
   TIdUDPServer* server_;
@@ -62,6 +87,12 @@ class TIdUDPServer : public TIdUDPBase {
 
   void SetOnUDPRead(TUDPReadEvent AValue) { OnUDPRead = std::move(AValue); }
 
+  // Bytes of socket receive buffer asked of the system for each binding when opening,
+  // so that a burst waits in the socket rather than being lost; 0 leaves the system's
+  // default. The system may give less (ReceiveBufferGranted).
+  int ReceiveBufferSize() const { return receive_buffer_size_; }
+  void SetReceiveBufferSize(int AValue) { receive_buffer_size_ = AValue; }
+
   TUDPReadEvent OnUDPRead;
 
  protected:
@@ -74,6 +105,7 @@ class TIdUDPServer : public TIdUDPBase {
  private:
   std::unique_ptr<TIdSocketHandles> bindings_;
   std::atomic<bool> threaded_event_{false};
+  int receive_buffer_size_ = 0;
   std::atomic<TIdSocketHandle*> current_binding_{nullptr};
   std::unique_ptr<TIdUDPListenerThread> thread_;
 };

@@ -55,6 +55,7 @@ FARPROC ResolveEntry(int Index) {
 }
 
 void ResetEntries() {
+  g_library.store(nullptr);
   for (const TWinsockEntry& entry : kEntries) entry.store(nullptr);
 }
 

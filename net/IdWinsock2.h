@@ -67,7 +67,7 @@ const char* EntryName(int Index);
 // export the function.
 FARPROC ResolveEntry(int Index);
 
-// Points every function variable at its stub.
+// Points every function variable at its stub and forgets the library.
 void ResetEntries();
 
 // Loads "WS2_32.DLL" when it is not loaded yet and starts it with WSAStartup(Version,

@@ -55,8 +55,9 @@ const CLibrary& C() {
 
 // Number of successful start-ups not yet matched by a clean-up.
 std::atomic<int> g_startups{0};
-// The platform keeps the last socket error per thread.
-thread_local int t_last_error = 0;
+// The platform keeps the last socket error per thread. In the static TLS block: a block
+// of the dynamic kind would dangle in every thread once the library is unloaded.
+[[gnu::tls_model("initial-exec")]] thread_local int t_last_error = 0;
 
 int Fail(int error) {
   t_last_error = error;
@@ -328,6 +329,9 @@ int GetSockOpt(TSocket s, int level, int optname, char* optval, int* optlen) {
   if (C().getsockopt(fd, plevel, pname, &value, &len) != 0) return FailErrno(fd);
   if (pname == SO_ERROR) value = value ? MapErrno(value, fd) : 0;
   if (pname == SO_TYPE) value = value == SOCK_DGRAM ? WS_SOCK_DGRAM : WS_SOCK_STREAM;
+  // The platform reports the room for data it was given; Linux counts its own
+  // bookkeeping in as well, doubling what was set.
+  if (pname == SO_RCVBUF || pname == SO_SNDBUF) value /= 2;
   std::memcpy(optval, &value, sizeof value);
   *optlen = sizeof value;
   return 0;

@@ -2,12 +2,17 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <map>
 #include <memory>
+#include <optional>
+#include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "tests/support/Harness.h"
 
@@ -54,6 +59,14 @@ class Server {
   std::unique_ptr<Process> process_;
 };
 
+// The next line of the service log. A machine whose net.core.rmem_max is below what the
+// program asks for gets a start-up line about it first; it is passed over.
+std::optional<std::string> LogLine(Process& p, std::chrono::milliseconds timeout) {
+  auto line = p.ReadLine(timeout);
+  if (line && line->starts_with("Port 17007 receives bursts")) line = p.ReadLine(timeout);
+  return line;
+}
+
 std::string Padded(const std::string& text) {
   return text + std::string(500 - text.size(), '\0');
 }
@@ -69,7 +82,7 @@ TEST(Discovery, AnswersTheMarkerWithTheReplyAndLogsTheRequest) {
   EXPECT_EQ(reply->data,
             Padded("KORVANTIS_POS_SERVER_FOUND_127.0.0.1*BACKOFFICE**D:\\PosData\\Main Store***"));
   EXPECT_EQ(reply->from_port, 17007);
-  EXPECT_EQ(p.ReadLine(5s), "127.0.0.1 (BACKOFFICE) - KORVANTIS_POS_SERVER");
+  EXPECT_EQ(LogLine(p, 5s), "127.0.0.1 (BACKOFFICE) - KORVANTIS_POS_SERVER");
 }
 
 // Each case is followed by a plain request: the next reply and log line tell whether the
@@ -89,6 +102,9 @@ TEST(Discovery, FindsTheMarkerAnywhereByteForByte) {
       {"KORVANTIS_POS_SERVER_FOUND_10.0.0.9*OTHER**X:\\***", true,
        "KORVANTIS_POS_SERVER_FOUND_10.0.0.9*OTHER**X:\\***"},
       {"", false, ""},
+      // A long request is logged with its first 256 bytes and its size.
+      {kMarker + std::string(8192 - kMarker.size(), 'x'), true,
+       kMarker + std::string(256 - kMarker.size(), 'x') + "... [8192 bytes]"},
   };
   Server server;
   Process& p = server.Start();
@@ -97,10 +113,10 @@ TEST(Discovery, FindsTheMarkerAnywhereByteForByte) {
     station.SendTo(c.datagram, 17007);
     station.SendTo("SENTINEL " + kMarker, 17007);
     if (c.answered) {
-      EXPECT_EQ(p.ReadLine(5s), "127.0.0.1 (BACKOFFICE) - " + c.logged);
+      EXPECT_EQ(LogLine(p, 5s), "127.0.0.1 (BACKOFFICE) - " + c.logged);
       ASSERT_TRUE(station.Receive(5s));
     }
-    EXPECT_EQ(p.ReadLine(5s), "127.0.0.1 (BACKOFFICE) - SENTINEL " + kMarker);
+    EXPECT_EQ(LogLine(p, 5s), "127.0.0.1 (BACKOFFICE) - SENTINEL " + kMarker);
     auto sentinel = station.Receive(5s);
     ASSERT_TRUE(sentinel);
     EXPECT_EQ(sentinel->data.substr(0, 27), "KORVANTIS_POS_SERVER_FOUND_");
@@ -120,7 +136,7 @@ TEST(Discovery, EveryRequestGetsItsOwnReplyAtPort17008WhateverItsSourcePort) {
     EXPECT_EQ(reply->from_port, 17007);
     // An empty data path: five "*" in a row after the computer name.
     EXPECT_EQ(reply->data, Padded("KORVANTIS_POS_SERVER_FOUND_127.0.0.1*BACKOFFICE*****"));
-    EXPECT_EQ(p.ReadLine(5s), "127.0.0.1 (BACKOFFICE) - KORVANTIS_POS_SERVER");
+    EXPECT_EQ(LogLine(p, 5s), "127.0.0.1 (BACKOFFICE) - KORVANTIS_POS_SERVER");
   }
   EXPECT_FALSE(requester.Receive(200ms)) << "the source port is not answered";
 }
@@ -139,7 +155,7 @@ TEST(Discovery, ALongestReplyFillsAll500BytesWithoutAZero) {
                              std::string(432, 'p') + "***");
   EXPECT_EQ(reply->data.size(), 500u);
   EXPECT_EQ(reply->data.find('\0'), std::string::npos);
-  EXPECT_TRUE(p.ReadLine(5s));
+  EXPECT_TRUE(LogLine(p, 5s));
 }
 
 TEST(Discovery, AReplyThatWouldNotFitIsNotSentAndSaysSo) {
@@ -148,8 +164,8 @@ TEST(Discovery, AReplyThatWouldNotFitIsNotSentAndSaysSo) {
   Process& p = server.Start();
   UdpPeer station(17008);
   station.SendTo(kMarker, 17007);
-  EXPECT_EQ(p.ReadLine(5s), "127.0.0.1 (BACKOFFICE) - KORVANTIS_POS_SERVER");
-  EXPECT_EQ(p.ReadLine(5s), "Reply to 127.0.0.1 not sent: 512 bytes do not fit in 500");
+  EXPECT_EQ(LogLine(p, 5s), "127.0.0.1 (BACKOFFICE) - KORVANTIS_POS_SERVER");
+  EXPECT_EQ(LogLine(p, 5s), "Reply to 127.0.0.1 not sent: 512 bytes do not fit in 500");
   EXPECT_FALSE(station.Receive(300ms));
 }
 
@@ -201,6 +217,98 @@ TEST(Shutdown, SigtermDuringAFloodEndsWithinASecondAndFreesThePort) {
   EXPECT_EQ(status, 0);
   EXPECT_LT(took, 1500ms);
   EXPECT_FALSE(UdpPortBound(17007));
+}
+
+// Numbered requests, each long enough that a few hundred log lines fill a pipe.
+std::string Numbered(int i) {
+  return kMarker + " " + std::to_string(i) + " " + std::string(300, 'n');
+}
+
+// The number in a logged numbered request, or -1 for another line.
+int NumberOf(const std::string& line) {
+  const std::string head = "127.0.0.1 (BACKOFFICE) - " + kMarker + " ";
+  if (!line.starts_with(head)) return -1;
+  return std::stoi(line.substr(head.size()));
+}
+
+// Sends the numbered requests one at a time, each after the reply to the one before;
+// the number answered.
+int AskOneByOne(int count) {
+  UdpPeer station(17008);
+  int answered = 0;
+  for (int i = 0; i < count; ++i) {
+    station.SendTo(Numbered(i), 17007);
+    if (!station.Receive(5s)) break;
+    ++answered;
+  }
+  return answered;
+}
+
+// Whatever the reader of standard output does, every request is answered and SIGTERM
+// ends the program normally.
+TEST(Log, AStalledOrGoneReaderStopsNoAnswerAndSigtermStillEndsTheProgram) {
+  const struct {
+    const char* reader;
+    bool close;
+  } cases[] = {
+      // the pipe fills up after a few hundred lines, the log's queue soon after
+      {"stops reading", false},
+      {"has gone: a write would raise SIGPIPE", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reader);
+    Server server;
+    Process& p = server.Start();
+    if (c.close) p.CloseOutput();
+    EXPECT_EQ(AskOneByOne(6000), 6000);
+    EXPECT_TRUE(p.Running());
+    p.Signal(SIGTERM);
+    EXPECT_EQ(p.Wait(10s), 0);
+  }
+}
+
+TEST(Log, AReaderThatFellBehindGetsEveryLineInOrderOrTheCountOfThoseDropped) {
+  Server server;
+  Process& p = server.Start();
+  ASSERT_EQ(AskOneByOne(6000), 6000);  // while nobody reads
+  int expected = 0, dropped_lines = 0, reports = 0;
+  while (auto line = LogLine(p, 2s)) {
+    const int n = NumberOf(*line);
+    if (n >= 0) {
+      EXPECT_EQ(n, expected) << "one line per request, in arrival order";
+      expected = n + 1;
+      continue;
+    }
+    int dropped = 0;
+    ASSERT_EQ(std::sscanf(line->c_str(), "(%d lines dropped: ", &dropped), 1) << *line;
+    dropped_lines += dropped;
+    expected += dropped;
+    ++reports;
+  }
+  EXPECT_EQ(expected, 6000);
+  EXPECT_GT(dropped_lines, 0);
+  EXPECT_EQ(reports, 1) << "the drops of one stall are told in one line";
+}
+
+TEST(Log, ABurstIsLoggedInArrivalOrderOneLinePerAnsweredRequest) {
+  Server server;
+  Process& p = server.Start();
+  UdpPeer station(17008);
+  UdpPeer requester(0);
+  const int burst = 2000;
+  for (int i = 0; i < burst; ++i) requester.SendTo(Numbered(i), 17007);
+  int answered = 0;
+  while (station.Receive(1s)) ++answered;
+  std::vector<int> logged;
+  while (auto line = LogLine(p, 1s)) logged.push_back(NumberOf(*line));
+  // The station's own buffer may lose replies of a burst it does not read in time; the
+  // program's log has a line for each reply that came and for no request twice.
+  ASSERT_GT(answered, 0);
+  EXPECT_GE(static_cast<int>(logged.size()), answered);
+  EXPECT_LE(static_cast<int>(logged.size()), burst);
+  EXPECT_TRUE(std::is_sorted(logged.begin(), logged.end()));
+  EXPECT_EQ(std::set<int>(logged.begin(), logged.end()).size(), logged.size());
+  EXPECT_GE(logged.front(), 0);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QPlainTextEdit>
 #include <QWidget>
 
 #include <chrono>
@@ -163,6 +164,14 @@ TEST(Memo, KeepsTheNewestLinesUpToItsLimit) {
   EXPECT_EQ(memo->Lines()[0], "line 3");
   EXPECT_EQ(memo->Lines()[2], "line 5");
   EXPECT_EQ(TMemo::DisplayText(std::string("a\r\nb\0c", 6)), "a\\x0D\\x0Ab\\x00c");
+  // The screen gets the lines together, once the repaint is due.
+  auto* widget = qobject_cast<QPlainTextEdit*>(memo->Widget());
+  ASSERT_NE(widget, nullptr);
+  EXPECT_EQ(widget->toPlainText().toStdString(), "");
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (widget->toPlainText().isEmpty() && std::chrono::steady_clock::now() < deadline)
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+  EXPECT_EQ(widget->toPlainText().toStdString(), "line 3\nline 4\nline 5");
   form->Free();
 }
 

@@ -1,5 +1,5 @@
-// Helpers of the UDP transport tests: a plain POSIX peer on loopback, free ports, the
-// main thread's delivery pump and scoped environment variables.
+// Helpers of the UDP transport tests: a plain POSIX peer on loopback, free ports and the
+// main thread's delivery pump.
 #pragma once
 
 #include <arpa/inet.h>
@@ -136,28 +136,6 @@ class MainThreadPump {
   std::mutex mutex_;
   std::condition_variable cv_;
   int wakeups_ = 0;
-};
-
-// Sets an environment variable for a scope and puts the old value back.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value)
-      setenv(name, value, 1);
-    else
-      unsetenv(name);
-  }
-  ~ScopedEnv() {
-    if (old_)
-      setenv(name_, old_->c_str(), 1);
-    else
-      unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
 };
 
 }  // namespace nettest

@@ -233,4 +233,25 @@ TEST(SocketLibraryBeforeStartUp, CallsFailWithNotInitialisedUntilStarted) {
   EXPECT_IN_FRESH_PROCESS(body(), "");
 }
 
+TEST(SocketLibraryEntries, ResettingForgetsTheLibraryAndSendsEveryCallBackToItsStub) {
+  auto body = [] {
+    TWSAData data{};
+    nettest::Expect(ws::LoadSocketLibrary(0x0202, &data) == 0, "started");
+    ws::WSAGetLastError();
+    nettest::Expect(ws::WSAGetLastError.Resolved(), "resolved by the first call");
+    ws::ResetEntries();
+    nettest::Expect(!ws::SocketLibraryLoaded(), "the library is forgotten");
+    nettest::Expect(!ws::WSAGetLastError.Resolved(), "back at its stub");
+    try {
+      ws::WSAGetLastError();
+      nettest::Expect(false, "no exception");
+    } catch (const EIdWS2StubError& e) {
+      nettest::ExpectText(e.Message(), std::string("Error on call Winsock2 library function "
+                                                   "WSAGetLastError: ") +
+                                           kWSANotInitialisedText);
+    }
+  };
+  EXPECT_IN_FRESH_PROCESS(body(), "");
+}
+
 }  // namespace

@@ -15,6 +15,7 @@
 #include "net/IdUDPServer.h"
 #include "net/IdWinsock2.h"
 #include "platform/DynamicLibrary.h"
+#include "tests/support/ScopedEnv.h"
 
 namespace {
 
@@ -193,7 +194,7 @@ F FixtureFunction(const char* name) {
 
 TEST(SocketLibraryStartUp, RunsOnceForAStackMadeAgainAndCleansUpOnceAtTheEnd) {
   auto body = [] {
-    nettest::ScopedEnv dir("KORVANTIS_LIBRARY_DIR", KORVANTIS_WS2_FIXTURE_DIR);
+    ScopedEnv dir("KORVANTIS_LIBRARY_DIR", KORVANTIS_WS2_FIXTURE_DIR);
     for (int i = 0; i < 3; ++i) {
       AcquireStack();
       ReleaseStack();
@@ -207,7 +208,7 @@ TEST(SocketLibraryStartUp, RunsOnceForAStackMadeAgainAndCleansUpOnceAtTheEnd) {
 
 TEST(SocketLibraryStartUp, SelectTimeOutsArePassedAsSecondsAndMicroseconds) {
   auto body = [] {
-    nettest::ScopedEnv dir("KORVANTIS_LIBRARY_DIR", KORVANTIS_WS2_FIXTURE_DIR);
+    ScopedEnv dir("KORVANTIS_LIBRARY_DIR", KORVANTIS_WS2_FIXTURE_DIR);
     TIdStackWindows stack;
     auto last = FixtureFunction<bool (*)(int*, int*)>("FixtureLastTimeout");
     struct {
@@ -231,7 +232,7 @@ TEST(SocketLibraryStartUp, SelectTimeOutsArePassedAsSecondsAndMicroseconds) {
 
 TEST(SocketLibraryStartUp, AFunctionTheLibraryLacksRaisesTheStubError) {
   auto body = [] {
-    nettest::ScopedEnv dir("KORVANTIS_LIBRARY_DIR", KORVANTIS_WS2_FIXTURE_DIR);
+    ScopedEnv dir("KORVANTIS_LIBRARY_DIR", KORVANTIS_WS2_FIXTURE_DIR);
     TIdStackWindows stack;
     try {
       stack.NewSocket(Id_SOCK_DGRAM, 0);
@@ -257,7 +258,7 @@ TEST(SocketLibraryStartUp, AFunctionTheLibraryLacksRaisesTheStubError) {
 
 TEST(SocketLibraryStartUp, AMissingLibraryRaisesTheLoadErrorAndCallsRaiseTheCallError) {
   auto body = [] {
-    nettest::ScopedEnv dir("KORVANTIS_LIBRARY_DIR", "/nonexistent-korvantis-dir");
+    ScopedEnv dir("KORVANTIS_LIBRARY_DIR", "/nonexistent-korvantis-dir");
     TComponent owner(nullptr);
     try {
       TComponent::Create<TIdUDPServer>(&owner);
@@ -291,8 +292,8 @@ TEST(SocketLibraryStartUp, AMissingLibraryRaisesTheLoadErrorAndCallsRaiseTheCall
 
 TEST(SocketLibraryStartUp, ARefusedStartUpRaisesTheInitializationError) {
   auto body = [] {
-    nettest::ScopedEnv dir("KORVANTIS_LIBRARY_DIR", KORVANTIS_WS2_FIXTURE_DIR);
-    nettest::ScopedEnv result("KORVANTIS_FIXTURE_STARTUP_RESULT", "10091");
+    ScopedEnv dir("KORVANTIS_LIBRARY_DIR", KORVANTIS_WS2_FIXTURE_DIR);
+    ScopedEnv result("KORVANTIS_FIXTURE_STARTUP_RESULT", "10091");
     try {
       TIdStackWindows stack;
       Expect(false, "no exception");

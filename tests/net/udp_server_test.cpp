@@ -11,6 +11,7 @@
 
 #include "NetTestSupport.h"
 #include "net/IdStackConsts.h"
+#include "net/IdStackWindows.h"
 #include "net/IdUDPServer.h"
 #include "net/IdWinsock2.h"
 
@@ -101,6 +102,22 @@ TEST_F(UDPServerTest, DeliversWholeDatagramsOnTheMainThreadAndDropsOversizedOnes
     EXPECT_TRUE(At(i).on_main_thread);
     EXPECT_EQ(At(i).peer_address, "127.0.0.1");
     EXPECT_EQ(At(i).peer_port, peer.Port());
+  }
+}
+
+TEST_F(UDPServerTest, WhatWaitsIsHandedOverTogetherAndDeliveredInArrivalOrderEachWithItsSender) {
+  const int port = OpenOnLoopback();
+  Peer a, b;
+  const int seen = pump_.Wakeups();
+  // The main thread runs nothing meanwhile: the listener, waiting for its first
+  // hand-over, finds all the rest waiting at once.
+  for (int i = 0; i < 50; ++i) (i % 2 ? b : a).SendTo(port, std::to_string(i));
+  ASSERT_TRUE(WaitForDeliveries(50));
+  EXPECT_LE(pump_.Wakeups() - seen, 2);
+  for (int i = 0; i < 50; ++i) {
+    EXPECT_EQ(At(i).bytes, std::to_string(i));
+    EXPECT_EQ(At(i).peer_port, (i % 2 ? b : a).Port());
+    EXPECT_TRUE(At(i).on_main_thread);
   }
 }
 
@@ -371,6 +388,68 @@ TEST(IdThread, TerminateAndWaitForIsRefusedForAThreadThatFreesItself) {
   t.SetFreeOnTerminate(false);
   t.TerminateAndWaitFor();
   EXPECT_EQ(t.passes, 0);  // terminated before it ever worked
+}
+
+// Refuses the broadcast option, as a platform without broadcast would.
+class NoBroadcastStack : public TIdStackWindows {
+ public:
+  int StackSetOption(TIdStackSocketHandle AHandle, int ALevel, int AOptName, const void* AOptVal,
+                     int AOptLen) override {
+    if (AOptName != Id_SO_BROADCAST)
+      return TIdStackWindows::StackSetOption(AHandle, ALevel, AOptName, AOptVal, AOptLen);
+    IdWinsock2::WSASetLastError(WSAENOPROTOOPT);
+    return SOCKET_ERROR;
+  }
+};
+
+TEST(UDPServerOpening, AFailedBroadcastOptionLeavesTheServerClosedWithItsSocketsOpen) {
+  const TIdStackClass before = GStackClass();
+  SetGStackClass(
+      []() -> std::unique_ptr<TIdStack> { return std::make_unique<NoBroadcastStack>(); });
+  {
+    TComponent owner(nullptr);
+    auto* server = TComponent::Create<TIdUDPServer>(&owner);
+    server->Bindings()->AddBinding()->SetIP("127.0.0.1");
+    try {
+      server->SetActive(true);
+      ADD_FAILURE() << "no exception";
+    } catch (const EIdSocketError& e) {
+      EXPECT_EQ(e.Message(), "Socket Error # 10042\r\nBad protocol option.");
+    }
+    EXPECT_FALSE(server->Active());
+    EXPECT_EQ(server->Binding(), nullptr);
+    TIdSocketHandle* b = server->Bindings()->Items(0);
+    EXPECT_TRUE(b->SocketOpen());
+    EXPECT_FALSE(Peer(b->Port()).Bound()) << "the socket still holds its port";
+  }
+  SetGStackClass(before);
+}
+
+// Work controls reached through the base, as a server that holds any kind of thread does.
+class ControlledThread : public TIdThread {
+ public:
+  ControlledThread() : TIdThread(true) {}
+  ~ControlledThread() override { EndThread(); }
+  std::vector<std::string> calls;
+  void StartWork() override { calls.push_back("start"), TIdThread::StartWork(); }
+  void StopWork() override { calls.push_back("stop"), TIdThread::StopWork(); }
+  void TerminateWork() override { calls.push_back("terminate"), TIdThread::TerminateWork(); }
+  void TerminateAndWaitFor() override {
+    calls.push_back("terminate-and-wait"), TIdThread::TerminateAndWaitFor();
+  }
+
+ protected:
+  void RunOnce() override { std::this_thread::sleep_for(1ms); }
+};
+
+TEST(IdThread, ItsWorkControlsCanBeOverridden) {
+  ControlledThread t;
+  TIdThread& base = t;
+  base.StartWork();
+  base.StopWork();
+  base.TerminateAndWaitFor();
+  EXPECT_EQ(t.calls, (std::vector<std::string>{"start", "stop", "terminate", "terminate-and-wait",
+                                               "terminate"}));
 }
 
 }  // namespace

@@ -90,8 +90,13 @@ Process::~Process() {
     Signal(SIGKILL);
     Wait(std::chrono::seconds(5));
   }
-  close(out_);
+  CloseOutput();
   close(err_);
+}
+
+void Process::CloseOutput() {
+  if (out_ >= 0) close(out_);
+  out_ = -1;
 }
 
 namespace {

@@ -44,6 +44,8 @@ class Process {
   std::optional<std::string> ReadLine(std::chrono::milliseconds timeout);
   // Everything written to standard error so far (waits up to timeout for a first byte).
   std::string ReadError(std::chrono::milliseconds timeout);
+  // Closes this side of the standard output pipe: the child's reader has gone.
+  void CloseOutput();
   void Signal(int sig);
   // Waits for the end; the exit status, or -1 after the time-out.
   int Wait(std::chrono::milliseconds timeout);

@@ -32,14 +32,42 @@ std::string Slurp(const std::string& path) {
   return s.str();
 }
 
-// Runs the tool beside this test program with the given answer on standard input.
-Result Reg(const std::vector<std::string>& args, const std::string& input = "") {
+// The tool beside this test program.
+const std::string& BuiltTool() {
   // Taken once, before any child drops its privileges and loses sight of /proc/self.
-  static const std::string bin =
-      std::filesystem::read_symlink("/proc/self/exe").parent_path().string();
+  static const std::string tool =
+      std::filesystem::read_symlink("/proc/self/exe").parent_path().string() + "/korvantis-reg";
+  return tool;
+}
+
+// A copy of the tool that every user can run: the checkout may lie in a folder that only
+// its owner may enter (root's home, mode 0700).
+class ReachableTool {
+ public:
+  ReachableTool() {
+    std::string dir = (std::filesystem::temp_directory_path() / "korvantis-tool-XXXXXX").string();
+    if (::mkdtemp(dir.data()) != nullptr) dir_ = dir;
+    ::chmod(dir_.c_str(), 0755);
+    std::filesystem::copy_file(BuiltTool(), Path());
+  }
+  ~ReachableTool() {
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
+  ReachableTool(const ReachableTool&) = delete;
+  ReachableTool& operator=(const ReachableTool&) = delete;
+  std::string Path() const { return dir_ + "/korvantis-reg"; }
+
+ private:
+  std::string dir_;
+};
+
+// Runs the tool with the given answer on standard input.
+Result Reg(const std::vector<std::string>& args, const std::string& input = "",
+           const std::string& tool = BuiltTool()) {
   const std::string base = "/tmp/korvantis-reg-test-" + std::to_string(::getpid());
   std::ofstream(base + ".in") << input;
-  std::string cmd = Quoted(bin + "/korvantis-reg");
+  std::string cmd = Quoted(tool);
   for (const auto& a : args) cmd += " " + Quoted(a);
   cmd += " <" + base + ".in >" + base + ".out 2>" + base + ".err";
   Result r;
@@ -189,11 +217,12 @@ TEST_F(KorvantisRegTest, WithoutWriteAccessTheAddIsDenied) {
   ASSERT_EQ(Reg({"add", kKey, "/v", "Data Path", "/d", "kept"}).code, 0);
   ::chmod(dir_.Hive().c_str(), 0444);
   const std::string hive = dir_.Hive();
+  const ReachableTool tool;
   // 0: denied with the file named; 1: other result; 2: the query failed.
   int rc = RunUnprivileged([&] {
-    Result q = Reg({"query", kKey, "/v", "Data Path"});
+    Result q = Reg({"query", kKey, "/v", "Data Path"}, "", tool.Path());
     if (q.code != 0) return 2;
-    Result r = Reg({"add", kKey, "/v", "Data Path", "/d", "changed", "/f"});
+    Result r = Reg({"add", kKey, "/v", "Data Path", "/d", "changed", "/f"}, "", tool.Path());
     return r.code == 1 && r.err == "ERROR: Access is denied (" + hive + ").\n" ? 0 : 1;
   });
   EXPECT_EQ(rc, 0);

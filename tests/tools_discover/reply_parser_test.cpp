@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "DiscoveryReply.h"
+#include "app/DiscoveryProtocol.h"
 
 namespace {
 
@@ -57,12 +57,12 @@ TEST(DiscoveryReplyParser, Table) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const DiscoveryParseResult r = ParseDiscoveryReply(c.datagram.data(), c.datagram.size());
+    const discovery::ParseResult r = discovery::ParseReply(c.datagram.data(), c.datagram.size());
     EXPECT_EQ(r.ok, c.ok) << r.error;
     if (r.ok && c.ok) {
-      EXPECT_EQ(r.reply.seen_address, c.address);
-      EXPECT_EQ(r.reply.computer_name, c.name);
-      EXPECT_EQ(r.reply.data_path, c.path);
+      EXPECT_EQ(r.fields.seen_address, c.address);
+      EXPECT_EQ(r.fields.computer_name, c.name);
+      EXPECT_EQ(r.fields.data_path, c.path);
     } else if (!c.ok) {
       EXPECT_FALSE(r.error.empty());
     }

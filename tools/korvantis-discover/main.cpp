@@ -21,12 +21,11 @@
 #include <tuple>
 #include <vector>
 
-#include "DiscoveryReply.h"
+#include "app/DiscoveryProtocol.h"
 #include "platform/CodePage.h"
 
 namespace {
 
-constexpr std::string_view kRequest = "KORVANTIS_POS_SERVER";
 constexpr int kExitFound = 0;
 constexpr int kExitNone = 1;
 constexpr int kExitUsage = 2;
@@ -56,8 +55,8 @@ struct Options {
   std::string address = "255.255.255.255";
   int timeout_ms = 2000;
   int repeat = 1;
-  uint16_t port = 17007;
-  uint16_t listen_port = 17008;
+  uint16_t port = discovery::kServerPort;
+  uint16_t listen_port = discovery::kStationPort;
   bool json = false;
   bool verbose = false;
 };
@@ -65,7 +64,7 @@ struct Options {
 struct Server {
   std::string address;
   uint16_t port;
-  DiscoveryReply reply;
+  discovery::ReplyFields reply;
   auto Key() const {
     return std::tie(address, port, reply.seen_address, reply.computer_name, reply.data_path);
   }
@@ -218,9 +217,9 @@ int main(int argc, char** argv) {
 
   std::set<Server> found;
   std::vector<Server> order;
-  std::vector<std::uint8_t> buffer(kDiscoveryReplySize + 1);
+  std::vector<std::uint8_t> buffer(discovery::kReplySize + 1);
   for (int round = 0; round < o.repeat; ++round) {
-    if (sendto(sock.get(), kRequest.data(), kRequest.size(), 0,
+    if (sendto(sock.get(), discovery::kRequestMarker.data(), discovery::kRequestMarker.size(), 0,
                reinterpret_cast<sockaddr*>(&server), sizeof server) < 0) {
       std::fprintf(stderr, "korvantis-discover: cannot send to %s port %u: %s\n", o.address.c_str(),
                    o.port, std::strerror(errno));
@@ -246,12 +245,9 @@ int main(int argc, char** argv) {
       char from_text[INET_ADDRSTRLEN] = {};
       inet_ntop(AF_INET, &from.sin_addr, from_text, sizeof from_text);
       const auto size = static_cast<size_t>(n);
-      DiscoveryParseResult r;
-      if (size <= buffer.size()) {
-        r = ParseDiscoveryReply(buffer.data(), size);
-      } else {
-        r.error = "size " + std::to_string(size) + ", a reply has 500 bytes";
-      }
+      // A longer datagram was cut by the receive; the parser sees its real size.
+      const discovery::ParseResult r =
+          discovery::ParseReply(size <= buffer.size() ? buffer.data() : nullptr, size);
       if (!r.ok) {
         if (o.verbose) {
           std::fprintf(stderr, "korvantis-discover: ignored datagram from %s:%u: %s\n", from_text,
@@ -259,7 +255,7 @@ int main(int argc, char** argv) {
         }
         continue;
       }
-      Server s{from_text, ntohs(from.sin_port), r.reply};
+      Server s{from_text, ntohs(from.sin_port), r.fields};
       if (!found.insert(s).second) continue;
       order.push_back(s);
       if (!o.json) {
