@@ -9,13 +9,13 @@
 #include <thread>
 #include <vector>
 
-#include "tests/support/TestApp.h"
 #include "framework/AppEvnts.h"
 #include "framework/ExtCtrls.h"
 #include "framework/Forms.h"
 #include "framework/StdCtrls.h"
 #include "framework/SysUtils.h"
 #include "framework/Threads.h"
+#include "tests/support/TestApp.h"
 
 namespace {
 

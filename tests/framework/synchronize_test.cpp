@@ -4,9 +4,9 @@
 #include <chrono>
 #include <thread>
 
-#include "tests/support/TestApp.h"
 #include "framework/SysUtils.h"
 #include "framework/Threads.h"
+#include "tests/support/TestApp.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include <sstream>
 #include <string>
 
-#include "tests/support/TestApp.h"
 #include "shell/abfAutoRun.h"
 #include "tests/support/Harness.h"
 #include "tests/support/ScopedEnv.h"
+#include "tests/support/TestApp.h"
 
 namespace fs = std::filesystem;
 

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/TestApp.h"
 #include "framework/SysUtils.h"
 #include "shell/abfAppHook.h"
 #include "shell/abfCustomTimer.h"
+#include "tests/support/TestApp.h"
 
 namespace {
 

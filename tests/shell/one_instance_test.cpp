@@ -6,13 +6,13 @@
 
 #include <string>
 
-#include "tests/support/TestApp.h"
 #include "framework/SysUtils.h"
 #include "platform/Kernel32.h"
 #include "platform/Synch.h"
 #include "shell/abfOneInstance.h"
 #include "tests/support/Harness.h"
 #include "tests/support/ScopedEnv.h"
+#include "tests/support/TestApp.h"
 
 namespace {
 

@@ -3,11 +3,11 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/TestApp.h"
 #include "framework/AppEvnts.h"
 #include "framework/Menus.h"
 #include "shell/abfTrayIcon.h"
 #include "tests/support/RecordingNotificationArea.h"
+#include "tests/support/TestApp.h"
 
 namespace {
 
