@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "app/KorvantisServerServiceMain.h"
+#include "app/ProgramIcon.h"
 #include "app/ProgramInfo.h"
 #include "framework/Forms.h"
 
@@ -20,6 +21,8 @@ int main(int argc, char** argv) {
   }
   TApplication Application;
   Application.Initialize(argc, argv);
+  // The icon a desktop program's file carries: window frames and the about box show it.
+  LoadProgramIcon(Application.Icon());
   try {
     auto* form = Application.CreateForm<TKorvantisServerServiceMainForm>();
     if (Application.Headless() && form->abfOneInstance1->Terminate())

@@ -2,9 +2,9 @@
 
 #include <optional>
 
+#include "app/ButtonGlyphs.h"
 #include "app/DiscoveryProtocol.h"
 #include "app/ProgramIcon.h"
-#include "app/ProgramInfo.h"
 #include "framework/Icons.h"
 #include "framework/Menus.h"
 #include "framework/SysUtils.h"
@@ -36,24 +36,34 @@ TKorvantisServerServiceMainForm::TKorvantisServerServiceMainForm(TComponent* AOw
   OnCreate = [this](TObject* s) { FormCreate(s); };
 
   auto button = [this](const char* name, int l, int t, int w, int h, const char* caption,
-                       void (TKorvantisServerServiceMainForm::*handler)(TObject*)) {
-    TButton* b = TComponent::Create<TButton>(this);
+                       int num_glyphs, void (TKorvantisServerServiceMainForm::*handler)(TObject*)) {
+    TLMDSpeedButton* b = TComponent::Create<TLMDSpeedButton>(this);
     b->SetName(name);
     b->SetParent(this);
     b->SetBounds(l, t, w, h);
     b->SetCaption(caption);
     b->SetAnchors(akTop | akRight);
     UseWindowFont(*b);
+    b->SetNumGlyphs(num_glyphs);
     b->OnClick = [this, handler](TObject* s) { (this->*handler)(s); };
     return b;
   };
-  ExitButton = button("ExitButton", 426, 406, 68, 28, "Exit",
+  // Read while loading, a glyph leaves the cell count as given.
+  auto glyph = [](TLMDSpeedButton* b, TButtonGlyph art) {
+    TBitmap picture;
+    LoadButtonGlyph(art, picture);
+    b->SetGlyph(picture);
+  };
+  ExitButton = button("ExitButton", 426, 406, 68, 28, "Exit", 2,
                       &TKorvantisServerServiceMainForm::ExitButtonClick);
-  AboutButton = button("AboutButton", 273, 405, 69, 29, "About",
+  glyph(ExitButton, TButtonGlyph::Exit);
+  AboutButton = button("AboutButton", 273, 405, 69, 29, "About", 1,
                        &TKorvantisServerServiceMainForm::AboutButtonClick);
-  HelpButton = button("HelpButton", 196, 405, 69, 29, "Help",
+  glyph(AboutButton, TButtonGlyph::About);
+  HelpButton = button("HelpButton", 196, 405, 69, 29, "Help", 2,
                       &TKorvantisServerServiceMainForm::HelpButtonClick);
-  LMDSpeedButton1 = button("LMDSpeedButton1", 350, 406, 68, 28, "Minimize",
+  glyph(HelpButton, TButtonGlyph::Help);
+  LMDSpeedButton1 = button("LMDSpeedButton1", 350, 406, 68, 28, "Minimize", 2,
                            &TKorvantisServerServiceMainForm::LMDSpeedButton1Click);
 
   Memo1 = TComponent::Create<TMemo>(this);
@@ -108,8 +118,41 @@ TKorvantisServerServiceMainForm::TKorvantisServerServiceMainForm(TComponent* AOw
   abfTrayIcon1->SetInfoTimeout(100);
   abfTrayIcon1->SetInfoType(tiiInfo);
 
-  LMDPopupMenu1 = TComponent::Create<TPopupMenu>(this);
+  LMDAboutDlg1 = TComponent::Create<TLMDAboutDlg>(this);
+  LMDAboutDlg1->SetName("LMDAboutDlg1");
+
+  LMDPopupMenu1 = TComponent::Create<TLMDPopupMenu>(this);
   LMDPopupMenu1->SetName("LMDPopupMenu1");
+  // The description repeats the menu's defaults; the caption is the program's own.
+  LMDPopupMenu1->SetOptions(poDisplayBar | poUseAppTitle);
+  LMDPopupMenu1->SetBarWidth(26);
+  LMDPopupMenu1->SetBarGap(1);
+  LMDPopupMenu1->SetCaption("Korvantis Server");
+  TFont& bar_font = LMDPopupMenu1->Font();
+  bar_font.SetName("Arial");
+  // 13 points, not 14: the product's name, one letter longer than the misspelt one the
+  // band was laid out for, would be cut at the band's top.
+  bar_font.SetHeight(-17);
+  bar_font.SetStyle(fsBold | fsItalic);
+  bar_font.SetColor(clWhite);
+  LMDPopupMenu1->FontFX().SetAngle(90);
+  LMDPopupMenu1->FillObject().SetStyle(sfGradient);
+  LMDPopupMenu1->FillObject().SetOptions(foFillInner | foGrUseBitmap);
+  TLMDGradient& bar_gradient = LMDPopupMenu1->FillObject().Gradient();
+  bar_gradient.SetColor(clBlack);
+  bar_gradient.SetEndColor(clBlue);
+  bar_gradient.SetColorCount(64);
+  bar_gradient.SetStyle(gstVertical);
+  bar_gradient.SetTwoColors(true);
+  LMDPopupMenu1->Bevel().SetMode(bmCustom);
+  LMDPopupMenu1->Bevel().SetWidthInner(0);
+  LMDPopupMenu1->Bevel().SetWidthOuter(0);
+  TLMDGlyphTextLayout& bar_layout = LMDPopupMenu1->Layout();
+  bar_layout.SetAlignment(agBottomCenter);
+  bar_layout.SetAlignText2Glyph(taTop);
+  bar_layout.SetOffsetX(0);
+  bar_layout.SetOffsetY(-2);
+  bar_layout.SetSpacing(2);
   auto item = [this](const char* name, const char* caption) {
     TMenuItem* i = TComponent::Create<TMenuItem>(this);
     i->SetName(name);
@@ -229,6 +272,5 @@ void TKorvantisServerServiceMainForm::HelpButtonClick(TObject* Sender) {
 }
 
 void TKorvantisServerServiceMainForm::AboutButtonClick(TObject* Sender) {
-  App().MessageBox(std::string(kProgramName) + "\r\nVersion " + kProgramVersion, App().Title(),
-                   MB_OK | MB_ICONINFORMATION);
+  LMDAboutDlg1->ShowDialog();
 }

@@ -17,9 +17,9 @@
 #include "shell/abfAutoRun.h"
 #include "shell/abfOneInstance.h"
 #include "shell/abfTrayIcon.h"
-
-class TPopupMenu;
-class TMenuItem;
+#include "ui/LMDAboutDlg.h"
+#include "ui/LMDPopupMenu.h"
+#include "ui/LMDSpeedButton.h"
 
 inline constexpr const char* kDefaultDataPath = "C:\\Program Files\\Korvantis\\Data\\New Company";
 // The log list keeps this many newest lines, so a flood of requests cannot exhaust memory.
@@ -34,10 +34,10 @@ class TKorvantisServerServiceMainForm : public TForm {
   ~TKorvantisServerServiceMainForm() override;
 
   // Controls, in creation order.
-  TButton* ExitButton;
-  TButton* AboutButton;
-  TButton* HelpButton;
-  TButton* LMDSpeedButton1;
+  TLMDSpeedButton* ExitButton;
+  TLMDSpeedButton* AboutButton;
+  TLMDSpeedButton* HelpButton;
+  TLMDSpeedButton* LMDSpeedButton1;
   TMemo* Memo1;
   TEdit* Edit1;
   // Non-visual components, in creation order.
@@ -45,7 +45,8 @@ class TKorvantisServerServiceMainForm : public TForm {
   TLMDSysInfo* LMDSysInfo1;
   TLMDIniCtrl* LMDIniCtrl1;
   TabfTrayIcon* abfTrayIcon1;
-  TPopupMenu* LMDPopupMenu1;
+  TLMDAboutDlg* LMDAboutDlg1;
+  TLMDPopupMenu* LMDPopupMenu1;
   TMenuItem* Show1;
   TMenuItem* Hide1;
   TMenuItem* N4;

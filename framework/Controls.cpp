@@ -53,10 +53,12 @@ void TControl::SetParent(TWinControl* AParent) {
   }
   parent_ = AParent;
   if (parent_) parent_->controls_.push_back(this);
+  if (parent_ && parent_color_) StoreColor(parent_->Color());
   if (QWidget* w = Widget()) {
     w->setParent(parent_ ? parent_->Widget() : nullptr);
     if (parent_) w->setVisible(visible_);
   }
+  ParentChanged();
 }
 
 void TControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
@@ -94,8 +96,10 @@ void TControl::SetVisible(bool value) {
 }
 
 void TControl::SetEnabled(bool value) {
+  if (value == enabled_) return;
   enabled_ = value;
   if (QWidget* w = Widget()) w->setEnabled(value);
+  EnabledChanged();
 }
 
 void TControl::SetCaption(const std::string& value) {
@@ -105,8 +109,32 @@ void TControl::SetCaption(const std::string& value) {
 }
 
 void TControl::SetColor(TColor value) {
+  parent_color_ = false;
+  StoreColor(value);
+}
+
+void TControl::SetParentColor(bool value) {
+  parent_color_ = value;
+  if (value && parent_) StoreColor(parent_->Color());
+}
+
+void TControl::StoreColor(TColor value) {
   color_ = value;
   ApplyColor();
+  ColorChanged();
+  if (auto* self = dynamic_cast<TWinControl*>(this))
+    for (TControl* c : self->controls_)
+      if (c->parent_color_) c->StoreColor(value);
+}
+
+void TControl::SetCursor(TCursor value) {
+  cursor_ = value;
+  if (QWidget* w = Widget()) {
+    if (value == crHandPoint)
+      w->setCursor(Qt::PointingHandCursor);
+    else
+      w->unsetCursor();
+  }
 }
 
 void TControl::SetTabStop(bool value) {
@@ -118,7 +146,26 @@ void TControl::Click() {
   if (OnClick) OnClick(this);
 }
 
+TPoint TControl::ScreenToClient(TPoint point) const {
+  if (QWidget* w = Widget()) {
+    QPoint p = w->mapFromGlobal(QPoint(point.X, point.Y));
+    return {p.x(), p.y()};
+  }
+  TPoint origin = ClientToScreen({0, 0});
+  return {point.X - origin.X, point.Y - origin.Y};
+}
+
+TPoint TControl::ClientToScreen(TPoint point) const {
+  if (QWidget* w = Widget()) {
+    QPoint p = w->mapToGlobal(QPoint(point.X, point.Y));
+    return {p.x(), p.y()};
+  }
+  TPoint p{point.X + left_, point.Y + top_};
+  return parent_ ? parent_->ClientToScreen(p) : p;
+}
+
 void TControl::ApplyFont() {
+  FontChanged();
   if (QWidget* w = Widget()) {
     w->setFont(ToQFont(font_));
     QPalette p = w->palette();

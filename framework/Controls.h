@@ -3,12 +3,14 @@
 // the same state without one.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "framework/Classes.h"
 #include "framework/Graphics.h"
+#include "framework/Types.h"
 #include "platform/WinTypes.h"
 
 class QWidget;
@@ -16,6 +18,25 @@ class TWinControl;
 
 enum TAnchorKind : unsigned { akLeft = 1, akTop = 2, akRight = 4, akBottom = 8 };
 using TAnchors = unsigned;
+
+// The mouse pointer over a control.
+enum TCursor { crDefault, crHandPoint };
+
+enum TMouseButton { mbLeft, mbRight, mbMiddle };
+// Keys and mouse buttons held, and whether a press is the second of a double click.
+enum : unsigned {
+  ssShift = 1u << 0,
+  ssAlt = 1u << 1,
+  ssCtrl = 1u << 2,
+  ssLeft = 1u << 3,
+  ssRight = 1u << 4,
+  ssMiddle = 1u << 5,
+  ssDouble = 1u << 6,
+};
+using TShiftState = unsigned;
+using TMouseEvent =
+    std::function<void(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y)>;
+using TMouseMoveEvent = std::function<void(TObject* Sender, TShiftState Shift, int X, int Y)>;
 
 // True when the process shows widgets (an application object with a display exists).
 bool WidgetsAvailable();
@@ -50,9 +71,15 @@ class TControl : public TComponent {
   void SetCaption(const std::string& value);
 
   TColor Color() const { return color_; }
+  // Setting a colour of its own ends taking the parent's.
   void SetColor(TColor value);
+  // Takes the parent's colour, now and whenever the parent's changes.
+  bool ParentColor() const { return parent_color_; }
+  void SetParentColor(bool value);
   TFont& Font() { return font_; }
   const TFont& Font() const { return font_; }
+  TCursor Cursor() const { return cursor_; }
+  void SetCursor(TCursor value);
 
   int TabOrder() const { return tab_order_; }
   void SetTabOrder(int value) { tab_order_ = value; }
@@ -68,10 +95,18 @@ class TControl : public TComponent {
   // Anchoring: the parent's client area changed by (dw, dh).
   void ParentResized(int dw, int dh);
 
+  // Between screen coordinates and the control's client coordinates.
+  TPoint ScreenToClient(TPoint point) const;
+  TPoint ClientToScreen(TPoint point) const;
+
  protected:
   // Makes the widget (with a display only); called once by the concrete control.
   void AttachWidget(std::unique_ptr<QWidget> widget);
   virtual void CaptionChanged() {}
+  virtual void ParentChanged() {}
+  virtual void EnabledChanged() {}
+  virtual void FontChanged() {}
+  virtual void ColorChanged() {}
   virtual void UpdateWidgetBounds();
   void ApplyFont();
   void ApplyColor();
@@ -82,11 +117,14 @@ class TControl : public TComponent {
   TAnchors anchors_ = akLeft | akTop;
   bool visible_ = true;
   bool enabled_ = true;
+  bool parent_color_ = false;
   bool tab_stop_ = false;
   int tab_order_ = -1;
   std::string caption_;
   TColor color_ = clBtnFace;
   TFont font_;
+  TCursor cursor_ = crDefault;
+  void StoreColor(TColor value);
   struct Peer;
   std::unique_ptr<Peer> peer_;
 };

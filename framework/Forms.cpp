@@ -7,6 +7,9 @@
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QEventLoop>
+#include <QIcon>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QSocketNotifier>
 #include <QWidget>
@@ -14,8 +17,10 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "framework/Icons.h"
 #include "framework/QtBridge.h"
 #include "framework/RemoteWindows.h"
+#include "framework/StdCtrls.h"
 #include "framework/SysUtils.h"
 #include "framework/Threads.h"
 #include "framework/WinUser.h"
@@ -26,6 +31,19 @@ TApplication* ApplicationOf(const TComponent* AComponent) {
     if (auto* app = dynamic_cast<const TApplication*>(c)) return const_cast<TApplication*>(app);
   return nullptr;
 }
+
+namespace {
+
+// The form's controls, depth first.
+void ForEachControl(TWinControl* parent, const std::function<void(TControl*)>& visit) {
+  for (int i = 0; i < parent->ControlCount(); ++i) {
+    TControl* c = parent->Controls(i);
+    visit(c);
+    if (auto* w = dynamic_cast<TWinControl*>(c)) ForEachControl(w, visit);
+  }
+}
+
+}  // namespace
 
 // The top-level widget of a form: passes resizing, closing and minimising back.
 class TForm::Window : public QWidget {
@@ -41,6 +59,14 @@ class TForm::Window : public QWidget {
   void changeEvent(QEvent* event) override {
     if (event->type() == QEvent::WindowStateChange) form_->WidgetMinimized();
     QWidget::changeEvent(event);
+  }
+  void keyPressEvent(QKeyEvent* event) override {
+    const int key = event->key();
+    const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
+    if ((enter || key == Qt::Key_Escape) && event->modifiers() == Qt::NoModifier &&
+        form_->DialogKey(!enter))
+      return;
+    QWidget::keyPressEvent(event);
   }
 
  private:
@@ -100,7 +126,10 @@ void TForm::SetClientSize(int AClientWidth, int AClientHeight) {
 void TForm::UpdateWidgetBounds() {
   if (QWidget* w = Widget()) {
     w->move(Left(), Top());
-    w->resize(ClientWidth(), ClientHeight());
+    if (border_style_ == bsDialog || border_style_ == bsSingle)
+      w->setFixedSize(ClientWidth(), ClientHeight());
+    else
+      w->resize(ClientWidth(), ClientHeight());
   }
 }
 
@@ -117,7 +146,15 @@ void TForm::SetVisible(bool value) {
     } else {
       w->showNormal();
     }
+    if (value) FocusActiveControl();
   }
+}
+
+void TForm::FocusActiveControl() {
+  // Only a control still on the form: one that went meanwhile is not touched.
+  ForEachControl(this, [this](TControl* c) {
+    if (c == active_control_ && c->Widget()) c->Widget()->setFocus();
+  });
 }
 
 bool TForm::WindowIconic() const {
@@ -144,6 +181,68 @@ void TForm::ShowWindowCommand(int nCmdShow) {
   }
 }
 
+struct TForm::ModalLoop {
+  QEventLoop loop;
+};
+
+void TForm::SetBorderStyle(TFormBorderStyle value) {
+  border_style_ = value;
+  if (QWidget* w = Widget()) {
+    Qt::WindowFlags flags = Qt::Window;
+    if (value == bsNone) flags |= Qt::FramelessWindowHint;
+    if (value == bsDialog)
+      flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+              Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint;
+    w->setWindowFlags(flags);
+    UpdateWidgetBounds();
+  }
+}
+
+int TForm::ShowModal() {
+  QWidget* w = Widget();
+  if (!w) return mrCancel;
+  modal_result_ = mrNone;
+  ModalLoop modal;
+  // Hidden and released again on every way out.
+  struct Scope {
+    TForm* form;
+    QWidget* widget;
+    ~Scope() {
+      form->modal_loop_ = nullptr;
+      form->Hide();
+      widget->setWindowModality(Qt::NonModal);
+    }
+  } scope{this, w};
+  modal_loop_ = &modal;
+  w->setWindowModality(Qt::ApplicationModal);
+  Show();
+  w->activateWindow();
+  if (modal_result_ == mrNone) modal.loop.exec(QEventLoop::DialogExec);
+  return modal_result_;
+}
+
+void TForm::SetModalResult(int value) {
+  modal_result_ = value;
+  if (value != mrNone && modal_loop_) modal_loop_->loop.exit();
+}
+
+bool TForm::DialogKey(bool escape) {
+  TButton* focused = nullptr;
+  TButton* chosen = nullptr;
+  QWidget* focus = QApplication::focusWidget();
+  ForEachControl(this, [&](TControl* c) {
+    auto* b = dynamic_cast<TButton*>(c);
+    if (!b || !b->Visible() || !b->Enabled()) return;
+    if (focus && b->Widget() == focus) focused = b;
+    if (!chosen && (escape ? b->Cancel() : b->Default())) chosen = b;
+  });
+  // A button with the focus takes Enter itself.
+  if (!escape && focused) chosen = focused;
+  if (!chosen) return false;
+  chosen->Click();
+  return true;
+}
+
 void TForm::SetWindowState(TWindowState value) {
   window_state_ = value;
   if (QWidget* w = Widget(); w && Visible() && created_) {
@@ -157,6 +256,10 @@ void TForm::SetWindowState(TWindowState value) {
 }
 
 void TForm::Close() {
+  if (modal_loop_) {
+    SetModalResult(mrCancel);
+    return;
+  }
   TApplication* app = ApplicationOf(this);
   if (app && app->MainForm() == this)
     app->Terminate();
@@ -239,7 +342,13 @@ class TApplication::WindowPeer : public TWindowPeer {
   TApplication* app_;
 };
 
-TApplication::TApplication() : TComponent(nullptr) {}
+TApplication::TApplication() : TComponent(nullptr), icon_(std::make_unique<TIcon>()) {
+  icon_->OnChange = [this](TObject*) { ApplyIcon(); };
+}
+
+void TApplication::ApplyIcon() {
+  if (qobject_cast<QApplication*>(qt_.get())) QApplication::setWindowIcon(ToQIcon(icon_->Handle()));
+}
 
 TApplication::~TApplication() {
   SetSynchronizeWakeup(nullptr);
@@ -299,6 +408,7 @@ void TApplication::Initialize(int& argc, char** argv) {
   else
     qt_ = std::make_unique<GuardedApplication<QApplication>>(qt_argc_, qt_argv_.data(), this);
   if (argc > 0) title_ = TitleFromFileName(argv[0]);
+  ApplyIcon();
   CreateHandle();
 
   SetSynchronizeWakeup([app = qt_.get()] {

@@ -14,11 +14,18 @@
 
 class QCoreApplication;
 class TApplication;
+class TIcon;
 
 // The application object a component belongs to (found through its owners), if any.
 TApplication* ApplicationOf(const TComponent* AComponent);
 
 enum TWindowState { wsNormal, wsMinimized, wsMaximized };
+
+// bsDialog: a fixed-size window with a caption and a close box only.
+enum TFormBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog };
+
+// What closed a modal form.
+enum : int { mrNone = 0, mrOk = 1, mrCancel = 2 };
 
 // A top-level window. A form's description is its constructor: it makes each component
 // in order and gives it its properties while the form is loading; the application
@@ -39,6 +46,21 @@ class TForm : public TWinControl {
   void Close();
   TWindowState WindowState() const { return window_state_; }
   void SetWindowState(TWindowState value);
+  TFormBorderStyle BorderStyle() const { return border_style_; }
+  void SetBorderStyle(TFormBorderStyle value);
+
+  // Shows the form and runs the event loop (deliveries to the main thread go on) until
+  // ModalResult is set or the form is closed (mrCancel); then hides it and returns the
+  // result. Without a display it returns mrCancel at once.
+  int ShowModal();
+  int ModalResult() const { return modal_result_; }
+  void SetModalResult(int value);
+  // The control that has the focus when the form is shown.
+  TControl* ActiveControl() const { return active_control_; }
+  void SetActiveControl(TControl* value) { active_control_ = value; }
+  // Enter clicks the default button (unless a button has the focus), Esc the cancel
+  // button. True when a button took the key.
+  bool DialogKey(bool escape);
 
   TNotifyEvent OnCreate;
   TNotifyEvent OnDestroy;
@@ -63,9 +85,15 @@ class TForm : public TWinControl {
   void WidgetResized(int client_width, int client_height);
   void WidgetCloseRequested();
   void WidgetMinimized();
+  void FocusActiveControl();
 
   TWindowState window_state_ = wsNormal;
+  TFormBorderStyle border_style_ = bsSizeable;
   bool created_ = false;
+  int modal_result_ = mrNone;
+  struct ModalLoop;
+  ModalLoop* modal_loop_ = nullptr;
+  TControl* active_control_ = nullptr;
 };
 
 // Message box flags and results.
@@ -122,11 +150,18 @@ class TApplication : public TComponent {
   void Restore();
   bool IsMinimized() const { return minimized_; }
 
+  // The application-wide switch for drawing controls with the desktop's visual style;
+  // on by default. Controls read it when they paint.
+  bool VisualStyles() const { return visual_styles_; }
+  void SetVisualStyles(bool value) { visual_styles_ = value; }
+
   bool ShowMainForm() const { return show_main_form_; }
   void SetShowMainForm(bool value) { show_main_form_ = value; }
 
   const std::string& Title() const { return title_; }
   void SetTitle(const std::string& value);
+  // The program's icon: windows show it in their frames; empty until the program sets it.
+  TIcon& Icon() { return *icon_; }
   // The program file's name from after its last path delimiter up to its first ".",
   // every character but the first in lower case.
   static std::string TitleFromFileName(std::string_view path);
@@ -154,6 +189,7 @@ class TApplication : public TComponent {
   class WindowPeer;
   void InstallSignalHandling();
   void CreateHandle();
+  void ApplyIcon();
   // The application window's own procedure, below any hooks.
   void WndProc(TMessage& Message);
 
@@ -167,8 +203,10 @@ class TApplication : public TComponent {
   bool terminated_ = false;
   bool minimized_ = false;
   bool show_main_form_ = true;
+  bool visual_styles_ = true;
   TForm* main_form_ = nullptr;
   std::string title_;
+  std::unique_ptr<TIcon> icon_;
   struct Listener {
     const void* key;
     TNotifyEvent handler;

@@ -53,6 +53,14 @@ class TIcon : public TPersistent {
   std::unique_ptr<HICON__, Deleter> handle_;
 };
 
+// Draws the icon's image that best fits Width x Height (both 0: the standard 32 x 32),
+// scaled to that size, at (X, Y) of a context, blended by its alpha channel. FALSE for
+// no icon or no context.
+inline constexpr UINT DI_NORMAL = 3;
+BOOL DrawIconEx(HDC hdc, int X, int Y, HICON hIcon, int Width, int Height, UINT Step,
+                HBRUSH Background, UINT Flags);
+BOOL DrawIcon(HDC hdc, int X, int Y, HICON hIcon);
+
 // For framework sources. A handle for the images (converted to 32-bit ARGB); null when
 // there is none. IconImages: the images of a handle, largest last; none for no icon.
 HICON CreateIconFromImages(std::vector<QImage> Images);

@@ -1,6 +1,12 @@
 #include "framework/ImgList.h"
 
+#include <QImage>
+#include <QPainter>
+
 #include <algorithm>
+
+#include "framework/Bitmap.h"
+#include "framework/GdiImage.h"
 
 TChangeLink::~TChangeLink() {
   if (sender_) sender_->UnRegisterChanges(this);
@@ -39,6 +45,39 @@ void TImageList::GetIcon(int Index, TIcon& Image) const {
     Image.Clear();
   else
     Image.Assign(*icons_[Index]);
+}
+
+void TImageList::SetSize(int AWidth, int AHeight) {
+  AWidth = std::max(1, AWidth);
+  AHeight = std::max(1, AHeight);
+  if (AWidth == width_ && AHeight == height_) return;
+  width_ = AWidth;
+  height_ = AHeight;
+  icons_.clear();
+  Change();
+}
+
+bool TImageList::GetBitmap(int Index, TBitmap& Image) const {
+  if (Index < 0 || Index >= Count()) return false;
+  // A key colour stands for the icon's transparent pixels.
+  constexpr TColor kBackground = clFuchsia;
+  Image.SetSize(width_, height_);
+  Image.Canvas().Brush().SetColor(kBackground);
+  Image.Canvas().Brush().SetStyle(bsSolid);
+  Image.Canvas().FillRect(Rect(0, 0, width_, height_));
+  std::vector<QImage> images = IconImages(icons_[Index]->Handle());
+  // The smallest picture that covers the list's size, else the largest.
+  auto fits = std::find_if(images.begin(), images.end(), [&](const QImage& i) {
+    return i.width() >= width_ && i.height() >= height_;
+  });
+  if (QImage* pixels = GdiBitmapImage(Image.Handle()); pixels && !images.empty()) {
+    const QImage& picture = fits != images.end() ? *fits : images.back();
+    QPainter painter(pixels);
+    painter.drawImage(QRect(0, 0, width_, height_), picture);
+  }
+  Image.SetTransparentColor(kBackground);
+  Image.SetTransparent(true);
+  return true;
 }
 
 void TImageList::RegisterChanges(TChangeLink* Value) {

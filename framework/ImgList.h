@@ -8,6 +8,7 @@
 #include "framework/Classes.h"
 #include "framework/Icons.h"
 
+class TBitmap;
 class TImageList;
 
 // A registration for the changes of one image list. It leaves the list when it is
@@ -34,12 +35,22 @@ class TImageList : public TComponent {
   ~TImageList() override;
 
   int Count() const { return static_cast<int>(icons_.size()); }
+  // The size the images are drawn in (16 x 16 unless set); a new size empties the list.
+  int Width() const { return width_; }
+  void SetWidth(int Value) { SetSize(Value, height_); }
+  int Height() const { return height_; }
+  void SetHeight(int Value) { SetSize(width_, Value); }
+  void SetSize(int AWidth, int AHeight);
   // Adds a copy of Image at the end and returns its index; -1 for an empty icon.
   int AddIcon(const TIcon& Image);
   void Delete(int Index);
   void Clear();
   // Copies the image at Index into Image; an index outside the list empties Image.
   void GetIcon(int Index, TIcon& Image) const;
+  // Draws the image at Index in the list's size onto Image, which takes that size and
+  // marks the background around the picture as its transparent colour. False, Image
+  // unchanged, for an index outside the list.
+  bool GetBitmap(int Index, TBitmap& Image) const;
 
   void RegisterChanges(TChangeLink* Value);
   void UnRegisterChanges(TChangeLink* Value);
@@ -49,6 +60,8 @@ class TImageList : public TComponent {
  private:
   void Change();
 
+  int width_ = 16;
+  int height_ = 16;
   std::vector<std::unique_ptr<TIcon>> icons_;
   std::vector<TChangeLink*> links_;
 };

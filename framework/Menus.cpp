@@ -7,13 +7,54 @@
 
 #include <algorithm>
 
+#include "framework/Canvas.h"
 #include "framework/Controls.h"
+#include "framework/Gdi.h"
+#include "framework/ImgList.h"
+#include "framework/MenuPopup.h"
 #include "framework/QtBridge.h"
+
+namespace {
+
+// The platform's check-mark size: the image column of a menu without images.
+constexpr int kCheckSize = 16;
+
+void FillBox(TCanvas& canvas, const TRect& r, TColor color) {
+  canvas.Brush().SetStyle(bsSolid);
+  canvas.Brush().SetColor(color);
+  canvas.FillRect(r);
+}
+
+// A 7 x 7 tick centred in Box.
+void DrawCheck(TCanvas& canvas, const TRect& box, TColor color) {
+  static constexpr int kTop[] = {2, 3, 4, 3, 2, 1, 0};
+  const int x = box.Left + (box.Width() - 7) / 2, y = box.Top + (box.Height() - 7) / 2;
+  for (int c = 0; c < 7; ++c)
+    FillBox(canvas, Rect(x + c, y + kTop[c], x + c + 1, y + kTop[c] + 3), color);
+}
+
+// The sub-menu arrow: a triangle pointing right, vertically centred in Box.
+void DrawSubMenuArrow(TCanvas& canvas, const TRect& box, TColor color) {
+  const int x = box.Right - 12, cy = box.Top + box.Height() / 2;
+  for (int k = 0; k < 4; ++k)
+    FillBox(canvas, Rect(x + k, cy - 3 + k, x + k + 1, cy + 4 - k), color);
+}
+
+}  // namespace
+
+void GetMenuFont(TFont& Font) {
+  TFont menu;
+  menu.SetName("Tahoma");
+  menu.SetHeight(-11);
+  menu.SetColor(clMenuText);
+  Font.Assign(menu);
+}
 
 // The item's action in the open menu, and a token that outlives it only as long as
 // the item lives (a posted click checks it).
 struct TMenuItem::Peer {
   QPointer<QAction> action;
+  QPointer<TMenuPopupWindow> window;
   std::shared_ptr<int> alive = std::make_shared<int>(0);
 };
 
@@ -21,6 +62,7 @@ TMenuItem::TMenuItem(TComponent* AOwner) : TComponent(AOwner), peer_(std::make_u
 
 TMenuItem::~TMenuItem() {
   Destroying();
+  if (TMenuPopupWindow* window = peer_->window) window->ItemGone(this);
   if (parent_) parent_->Remove(this);
   for (TMenuItem* item : items_) item->parent_ = nullptr;
   items_.clear();
@@ -66,6 +108,81 @@ void TMenuItem::Click() {
   if (enabled_ && OnClick) OnClick(this);
 }
 
+TImageList* TMenuItem::GetImageList() const {
+  const TMenuItem* root = this;
+  while (root->parent_) root = root->parent_;
+  auto* menu = dynamic_cast<const TPopupMenu*>(root->Owner());
+  return menu ? menu->Images() : nullptr;
+}
+
+void TMenuItem::MeasureItem(TCanvas* ACanvas, int& Width, int& Height) {
+  const TImageList* images = GetImageList();
+  if (IsLine()) {
+    Width = -2;
+    Height = 5;
+  } else {
+    Width = (images ? images->Width() : kCheckSize) + 15;
+    Height = images ? images->Height() : kCheckSize;
+  }
+  Height += 3;
+  if (ACanvas) {
+    if (default_) ACanvas->Font().SetStyle(ACanvas->Font().Style() | fsBold);
+    RECT r{0, 0, 0, 0};
+    DrawTextA(ACanvas->Handle(), caption_.data(), static_cast<int>(caption_.size()), &r,
+              DT_CALCRECT | DT_SINGLELINE | DT_EXPANDTABS);
+    Width += r.right - r.left + 7;
+  }
+  // A copy: the handler may replace the item's event while it runs.
+  if (TMenuMeasureItemEvent handler = OnMeasureItem) handler(this, ACanvas, Width, Height);
+}
+
+void TMenuItem::AdvancedDrawItem(TCanvas* ACanvas, const TRect& ARect, TOwnerDrawState State) {
+  if (!ACanvas) return;
+  if (TAdvancedMenuDrawItemEvent handler = OnAdvancedDrawItem)
+    handler(this, ACanvas, ARect, State);
+  else
+    DrawStandard(*ACanvas, ARect, State);
+}
+
+void TMenuItem::DrawStandard(TCanvas& ACanvas, const TRect& ARect, TOwnerDrawState State) {
+  const bool selected = State & odSelected;
+  FillBox(ACanvas, ARect, selected ? clHighlight : clMenu);
+  if (IsLine()) {
+    // From x = 1 of the menu to its right edge less 1, whatever the rectangle's left.
+    RECT line{1, ARect.Top + 4, ARect.Right, ARect.Top + 6};
+    DrawEdge(ACanvas.Handle(), &line, EDGE_ETCHED, BF_TOP);
+    return;
+  }
+  const TImageList* images = GetImageList();
+  const int column = (images ? images->Width() : kCheckSize) + 3;
+  const TColor color = selected ? clHighlightText : clMenuText;
+  if (checked_)
+    DrawCheck(ACanvas, Rect(ARect.Left, ARect.Top, ARect.Left + column, ARect.Bottom),
+              enabled_ ? color : clBtnShadow);
+  if (!items_.empty()) DrawSubMenuArrow(ACanvas, ARect, enabled_ ? color : clBtnShadow);
+
+  if (default_) ACanvas.Font().SetStyle(ACanvas.Font().Style() | fsBold);
+  ACanvas.Brush().SetStyle(bsClear);
+  const UINT format = DT_SINGLELINE | DT_VCENTER | DT_EXPANDTABS | DT_LEFT |
+                      ((State & odNoAccel) ? DT_HIDEPREFIX : 0);
+  auto text = [&](int dx, TColor c) {
+    ACanvas.Font().SetColor(c);
+    RECT r{ARect.Left + column + 3 + dx, ARect.Top + dx, ARect.Right - 4 + dx, ARect.Bottom + dx};
+    DrawTextA(ACanvas.Handle(), caption_.data(), static_cast<int>(caption_.size()), &r, format);
+  };
+  if (enabled_) {
+    text(0, color);
+  } else {
+    // Embossed; on the highlight only the shadow shows.
+    if (!selected) text(1, clBtnHighlight);
+    text(0, clBtnShadow);
+  }
+}
+
+void TMenuItem::AttachWindow(TMenuPopupWindow* Window) {
+  peer_->window = Window;
+}
+
 int TMenuItem::IndexOf(const TMenuItem* Item) const {
   auto it = std::find(items_.begin(), items_.end(), Item);
   return it == items_.end() ? -1 : static_cast<int>(it - items_.begin());
@@ -89,8 +206,9 @@ void TMenuItem::Remove(TMenuItem* Item) {
   Item->parent_ = nullptr;
 }
 
-// Mirrors the item's state on its action while the menu is open.
+// Mirrors the item's state on its action or its owner-drawn menu while the menu is open.
 void TMenuItem::UpdateAction() {
+  if (TMenuPopupWindow* window = peer_->window) window->ItemChanged(this);
   QAction* action = peer_->action;
   if (!action) return;
   if (!action->isSeparator()) action->setText(ToQString(caption_));
@@ -104,7 +222,7 @@ void TMenuItem::UpdateAction() {
 }
 
 struct TPopupMenu::Peer {
-  QPointer<QMenu> open;
+  QPointer<QWidget> open;
   std::shared_ptr<int> alive = std::make_shared<int>(0);
 
   static void Fill(QMenu& menu, const TMenuItem& parent) {
@@ -142,7 +260,7 @@ TPopupMenu::TPopupMenu(TComponent* AOwner) : TComponent(AOwner), peer_(std::make
 TPopupMenu::~TPopupMenu() {
   Destroying();
   // Ends the menu's own loop; Popup finds this menu gone and touches nothing.
-  if (QMenu* menu = peer_->open) menu->close();
+  if (QWidget* menu = peer_->open) menu->close();
 }
 
 void TPopupMenu::SetPopupComponent(TComponent* value) {
@@ -150,13 +268,35 @@ void TPopupMenu::SetPopupComponent(TComponent* value) {
   if (value) FreeNotification(value);
 }
 
+void TPopupMenu::SetImages(TImageList* value) {
+  if (value == images_) return;
+  if (images_ && images_ != popup_component_) RemoveFreeNotification(images_);
+  images_ = value;
+  if (value) FreeNotification(value);
+}
+
 void TPopupMenu::Notification(TComponent* AComponent, TOperation Operation) {
   TComponent::Notification(AComponent, Operation);
-  if (Operation == opRemove && AComponent == popup_component_) popup_component_ = nullptr;
+  if (Operation != opRemove) return;
+  if (AComponent == popup_component_) popup_component_ = nullptr;
+  if (AComponent == images_) images_ = nullptr;
 }
 
 QWidget* TPopupMenu::MenuWidget() const {
   return peer_->open.data();
+}
+
+TRect TPopupMenu::ItemRect(const TMenuItem* Item) const {
+  if (!Item) return {};
+  if (auto* window = dynamic_cast<TMenuPopupWindow*>(peer_->open.data()))
+    return window->ItemRect(Item);
+  if (auto* menu = qobject_cast<QMenu*>(peer_->open.data())) {
+    QAction* action = Item->peer_->action;
+    if (!action || !action->isVisible() || !menu->actions().contains(action)) return {};
+    const QRect r = menu->actionGeometry(action);
+    return Bounds(r.x(), r.y(), r.width(), r.height());
+  }
+  return {};
 }
 
 void TPopupMenu::Popup(int X, int Y) {
@@ -166,24 +306,36 @@ void TPopupMenu::Popup(int X, int Y) {
   if (OnPopup) OnPopup(this);
   if (alive.expired()) return;
 
-  auto menu = std::make_unique<QMenu>();
-  // Each separator is drawn, as the platform does; the toolkit would merge runs.
-  menu->setSeparatorsCollapsible(false);
-  Peer::Fill(*menu, *items_);
-  QPointer<QAction> chosen;
-  QObject::connect(menu.get(), &QMenu::triggered, [&chosen](QAction* action) { chosen = action; });
-  QPoint at(X, Y);
-  if (alignment_ == paRight)
-    at.rx() -= menu->sizeHint().width();
-  else if (alignment_ == paCenter)
-    at.rx() -= menu->sizeHint().width() / 2;
-  peer_->open = menu.get();
-  menu->exec(at);
-  if (alive.expired()) return;
-  peer_->open = nullptr;
-
-  TMenuItem* item = chosen ? Peer::ItemOf(*items_, chosen) : nullptr;
-  menu.reset();
+  TMenuItem* item = nullptr;
+  if (owner_draw_) {
+    TMenuPopupWindow::Session session;
+    auto window = std::make_unique<TMenuPopupWindow>(*items_, session, nullptr);
+    if (!window->HasItems()) return;
+    window->PopupAt(QPoint(X, Y), alignment_);
+    peer_->open = window.get();
+    if (window->isVisible()) session.loop.exec();
+    if (alive.expired()) return;
+    peer_->open = nullptr;
+    item = session.chosen;
+  } else {
+    auto menu = std::make_unique<QMenu>();
+    // Each separator is drawn, as the platform does; the toolkit would merge runs.
+    menu->setSeparatorsCollapsible(false);
+    Peer::Fill(*menu, *items_);
+    QPointer<QAction> chosen;
+    QObject::connect(menu.get(), &QMenu::triggered,
+                     [&chosen](QAction* action) { chosen = action; });
+    QPoint at(X, Y);
+    if (alignment_ == paRight)
+      at.rx() -= menu->sizeHint().width();
+    else if (alignment_ == paCenter)
+      at.rx() -= menu->sizeHint().width() / 2;
+    peer_->open = menu.get();
+    menu->exec(at);
+    if (alive.expired()) return;
+    peer_->open = nullptr;
+    item = chosen ? Peer::ItemOf(*items_, chosen) : nullptr;
+  }
   if (!item) return;
   std::weak_ptr<int> item_alive = item->peer_->alive;
   QMetaObject::invokeMethod(

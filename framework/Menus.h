@@ -1,5 +1,6 @@
-// Menu items and the popup menu. A popup menu is shown as the toolkit's menu, built
-// afresh from the items each time it opens; without widgets it does not open.
+// Menu items and the popup menu. A popup menu is built afresh from the items each time
+// it opens: as the toolkit's menu, or, owner-drawn, as a popup window whose items are
+// measured and painted through their events. Without widgets it does not open.
 #pragma once
 
 #include <functional>
@@ -12,6 +13,9 @@
 
 class QWidget;
 class TCanvas;
+class TFont;
+class TImageList;
+class TMenuPopupWindow;
 
 // How an owner-drawn item is to be painted (the platform's ODS_ values).
 enum : unsigned {
@@ -35,6 +39,9 @@ using TAdvancedMenuDrawItemEvent = std::function<void(TObject* Sender, TCanvas* 
 
 // The caption that makes an item a separator line.
 inline constexpr const char* cLineCaption = "-";
+
+// Gives Font the system's menu font (the classic scheme's Tahoma, 8 points, menu text).
+void GetMenuFont(TFont& Font);
 
 // One entry of a menu, possibly with sub-items. An item belongs to its Owner; Add only
 // links it in. An item that goes is taken out of its parent and out of an open menu.
@@ -68,6 +75,14 @@ class TMenuItem : public TComponent {
   // Runs OnClick when the item is enabled.
   virtual void Click();
 
+  // Owner drawing. MeasureItem gives the standard size of the item (on ACanvas, which
+  // holds the menu font), then lets OnMeasureItem change it. AdvancedDrawItem runs
+  // OnAdvancedDrawItem, or, without one, the standard painting of the item in ARect.
+  virtual void MeasureItem(TCanvas* ACanvas, int& Width, int& Height);
+  virtual void AdvancedDrawItem(TCanvas* ACanvas, const TRect& ARect, TOwnerDrawState State);
+  // The images of the menu the item belongs to, if any.
+  TImageList* GetImageList() const;
+
   // Sub-items, in menu order.
   int Count() const { return static_cast<int>(items_.size()); }
   TMenuItem* Items(int Index) const { return items_.at(static_cast<size_t>(Index)); }
@@ -80,8 +95,12 @@ class TMenuItem : public TComponent {
 
  private:
   friend class TPopupMenu;
+  friend class TMenuPopupWindow;
   struct Peer;
   void UpdateAction();
+  void DrawStandard(TCanvas& ACanvas, const TRect& ARect, TOwnerDrawState State);
+  // The open owner-drawn menu that shows the item, told of its changes.
+  void AttachWindow(TMenuPopupWindow* Window);
 
   std::string caption_;
   bool default_ = false;
@@ -109,10 +128,14 @@ class TPopupMenu : public TComponent {
   // The component that opened the menu last; none once it has gone.
   TComponent* PopupComponent() const { return popup_component_; }
   void SetPopupComponent(TComponent* value);
-  // Marks the menu as painted through its items' measure and draw events. The menu that
-  // Popup shows does not call them yet: it is drawn by the toolkit.
+  // The menu is measured and painted through its items' MeasureItem and
+  // AdvancedDrawItem (their events, or the standard look); otherwise the toolkit's menu.
   bool OwnerDraw() const { return owner_draw_; }
   void SetOwnerDraw(bool value) { owner_draw_ = value; }
+  // The images beside the items; their size sets the standard item size. None when the
+  // list goes.
+  TImageList* Images() const { return images_; }
+  void SetImages(TImageList* value);
   // Where the menu stands relative to the point it is opened at.
   TPopupAlignment Alignment() const { return alignment_; }
   void SetAlignment(TPopupAlignment value) { alignment_ = value; }
@@ -129,6 +152,8 @@ class TPopupMenu : public TComponent {
 
   // The open menu's widget, or nullptr.
   QWidget* MenuWidget() const;
+  // Where a top-level item stands in the open menu's widget; empty when it is not shown.
+  TRect ItemRect(const TMenuItem* Item) const;
 
  protected:
   void Notification(TComponent* AComponent, TOperation Operation) override;
@@ -139,6 +164,7 @@ class TPopupMenu : public TComponent {
   TMenuItem* items_ = nullptr;
   bool auto_popup_ = true;
   bool owner_draw_ = false;
+  TImageList* images_ = nullptr;
   TPopupAlignment alignment_ = paLeft;
   TComponent* popup_component_ = nullptr;
   TPoint popup_point_;

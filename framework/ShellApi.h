@@ -1,5 +1,6 @@
 // The shell's notification area (the tray): icons with a tip and balloons, whose mouse
-// and balloon events come back to a window as its callback message.
+// and balloon events come back to a window as its callback message; the desktop's
+// opener of documents and links; the standard about box.
 #pragma once
 
 #include <memory>
@@ -67,3 +68,16 @@ class TNotificationArea {
 };
 // Installs Area (null: the desktop's tray again) and returns the one it replaces.
 std::unique_ptr<TNotificationArea> SetNotificationArea(std::unique_ptr<TNotificationArea> Area);
+
+// Results of ShellExecuteA: above 32 the file was handed over.
+inline constexpr INT_PTR SE_ERR_NOASSOC = 31;
+
+// Opens File (a link, "mailto:" address or path) with the desktop's opener; the verb is
+// "open" or none. SE_ERR_NOASSOC, as a handle value, when no opener takes it (no
+// desktop, or the desktop refused).
+HINSTANCE ShellExecuteA(HWND hwnd, LPCSTR lpOperation, LPCSTR lpFile, LPCSTR lpParameters,
+                        LPCSTR lpDirectory, INT nShowCmd);
+
+// The standard about box, modal: App is "caption#first line" or one text for both;
+// OtherStuff follows below; the icon beside them (none: no icon). 0 without a display.
+INT ShellAboutA(HWND hWnd, LPCSTR szApp, LPCSTR szOtherStuff, HICON hIcon);

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 
+#include "framework/Forms.h"
 #include "framework/QtBridge.h"
 
 void TMemoLines::Add(const std::string& line) {
@@ -129,11 +130,29 @@ void TEdit::SetText(const std::string& value) {
 }
 
 TButton::TButton(TComponent* AOwner) : TControl(AOwner) {
+  SetBounds(0, 0, 75, 25);
   if (WidgetsAvailable()) {
     auto w = std::make_unique<QPushButton>();
     QObject::connect(w.get(), &QPushButton::clicked, [this] { Click(); });
     AttachWidget(std::move(w));
   }
+}
+
+void TButton::SetDefault(bool value) {
+  default_ = value;
+  if (auto* w = qobject_cast<QPushButton*>(Widget())) w->setDefault(value);
+}
+
+void TButton::Click() {
+  if (modal_result_ != mrNone) {
+    for (TWinControl* p = Parent(); p; p = p->Parent()) {
+      if (auto* form = dynamic_cast<TForm*>(p)) {
+        form->SetModalResult(modal_result_);
+        break;
+      }
+    }
+  }
+  TControl::Click();
 }
 
 void TButton::CaptionChanged() {

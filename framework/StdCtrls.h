@@ -86,11 +86,27 @@ class TEdit : public TControl {
   std::string text_;
 };
 
-// A plain push button.
+// A plain push button, 75 x 25 when made.
 class TButton : public TControl {
  public:
   explicit TButton(TComponent* AOwner);
 
+  // Clicking sets the form's ModalResult to this value, unless it is mrNone.
+  int ModalResult() const { return modal_result_; }
+  void SetModalResult(int value) { modal_result_ = value; }
+  // Enter on the form clicks the default button, Esc the cancel button.
+  bool Default() const { return default_; }
+  void SetDefault(bool value);
+  bool Cancel() const { return cancel_; }
+  void SetCancel(bool value) { cancel_ = value; }
+
+  void Click() override;
+
  protected:
   void CaptionChanged() override;
+
+ private:
+  int modal_result_ = 0;
+  bool default_ = false;
+  bool cancel_ = false;
 };

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "framework/Registry.h"
+#include "framework/Screen.h"
 #include "framework/SysUtils.h"
 #include "host/LMDConsts.h"
 #include "platform/CodePage.h"
@@ -294,12 +295,11 @@ int32_t TLMDSysInfo::GetInfoNumber(int Index) const {
       return zone.Bias;
     }
     case 10:
-      return GetSystemMetrics(SM_CXSCREEN);
+      return Screen().Width();
     case 11:
-      return GetSystemMetrics(SM_CYSCREEN);
-    // No screen service is reached from here: the failed-query value.
+      return Screen().Height();
     case 12:
-      return 0;
+      return Screen().PixelsPerInch();
     default:
       return 0;
   }
@@ -415,8 +415,7 @@ uint8_t TLMDSysInfo::ProcessorNumber() const {
 }
 
 uint8_t TLMDSysInfo::ColorDepth() const {
-  // No display device context is reached from here: the failed-query value.
-  return 0;
+  return static_cast<uint8_t>(Screen().ColorDepth());
 }
 
 int TLMDSysInfo::KeyboardDelay() const {
@@ -458,7 +457,7 @@ const TLMDSysInfoList& TLMDSysInfo::Environment() {
 }
 
 TLMDSysInfoList TLMDSysInfo::AllFonts() const {
-  return {};
+  return Screen().Fonts();
 }
 
 TLMDSysInfoList TLMDSysInfo::AllPrinters() const {

@@ -122,7 +122,7 @@ class TLMDSysInfo : public TLMDCustomComponent {
 
   // Processors the system has, up to 255.
   uint8_t ProcessorNumber() const;
-  // Bits per pixel of the display; 0 without one.
+  // Bits per pixel of the screen; 0 without a display.
   uint8_t ColorDepth() const;
   int KeyboardDelay() const;
   void SetKeyboardDelay(int Value);
@@ -132,8 +132,8 @@ class TLMDSysInfo : public TLMDCustomComponent {
   // The process environment, one "name=value" line per entry, refilled on each read;
   // the same list object every time.
   const TLMDSysInfoList& Environment();
-  // Font and printer names, sorted. No font or printing service is reached from here:
-  // both lists are empty.
+  // Font and printer names, sorted. The fonts are the screen's (none without a display);
+  // no printing service is reached from here, so the printer list is empty.
   TLMDSysInfoList AllFonts() const;
   TLMDSysInfoList AllPrinters() const;
 

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "framework/Controls.h"
 #include "framework/ShellApi.h"
 #include "framework/SysUtils.h"
 #include "shell/abfAppHook.h"
@@ -22,21 +23,6 @@ class EabfTrayIcon : public Exception {
 };
 
 enum TabfTrayIconInfoType { tiiNone, tiiInfo, tiiWarning, tiiError };
-
-enum TMouseButton { mbLeft, mbRight, mbMiddle };
-// Shift state flags.
-enum : unsigned {
-  ssShift = 1u << 0,
-  ssAlt = 1u << 1,
-  ssCtrl = 1u << 2,
-  ssLeft = 1u << 3,
-  ssRight = 1u << 4,
-  ssMiddle = 1u << 5,
-};
-using TShiftState = unsigned;
-using TMouseMoveEvent = std::function<void(TObject* Sender, TShiftState Shift, int X, int Y)>;
-using TMouseEvent =
-    std::function<void(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y)>;
 
 // The callback message the notification area sends to the icon's window.
 inline constexpr UINT WM_TRAYICONCALLBACK = WM_USER + 211;

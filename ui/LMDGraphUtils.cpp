@@ -260,13 +260,10 @@ TLMDGlyphTextPlacement DrawGlyphAndText(TCanvas& Canvas, const std::string& Text
   const TRect g = has_glyph ? Bounds(0, 0, Glyph->Width(), Glyph->Height()) : TRect();
   const int sp = has_text == has_glyph ? Layout.Spacing() : 0;
 
-  TRect t;
-  if (has_text) {
-    TRect box =
-        Bounds(0, 0, std::max(0, Rect.Width() - g.Width() - Layout.Spacing()), Rect.Height());
-    MeasureCaption(Text, Caption, Canvas.Font(), box, Format & (DT_WORDBREAK | DT_NOPREFIX));
-    t = Bounds(0, 0, box.Width(), box.Height());
-  }
+  // An empty text still takes the box of one space, as the measuring gives it.
+  TRect box = Bounds(0, 0, std::max(0, Rect.Width() - g.Width() - Layout.Spacing()), Rect.Height());
+  MeasureCaption(Text, Caption, Canvas.Font(), box, Format & (DT_WORDBREAK | DT_NOPREFIX));
+  const TRect t = Bounds(0, 0, box.Width(), box.Height());
 
   auto* button = dynamic_cast<const TLMDButtonLayout*>(&Layout);
   const bool arrow = button && button->Arrow();

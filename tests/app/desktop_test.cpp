@@ -5,7 +5,10 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QTimer>
 #include <QWidget>
 
@@ -169,7 +172,20 @@ TEST_P(Closing, EndsTheLoopWithinASecondAndFreesThePort) {
   const std::map<std::string, std::function<void()>> ways = {
       {"ExitButton", [this] { form_->ExitButton->Click(); }},
       {"CloseBox", [this] { form_->Widget()->close(); }},
-      {"MenuExit", [this] { form_->Exit1->Click(); }},
+      {"MenuExit",
+       [this] {
+         // The icon's menu, chosen from as the user does: "Exit..." is last, Up from none.
+         form_->LMDPopupMenu1->OnPopup = [](TObject*) {
+           QTimer::singleShot(0, [] {
+             for (int key : {Qt::Key_Up, Qt::Key_Return})
+               if (QWidget* menu = QApplication::activePopupWidget()) {
+                 QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+                 QCoreApplication::sendEvent(menu, &press);
+               }
+           });
+         };
+         SendMessageA(form_->abfTrayIcon1->WindowHandle(), WM_TRAYICONCALLBACK, 0, WM_RBUTTONUP);
+       }},
       {"Sigterm", [] { kill(getpid(), SIGTERM); }},
       {"Sigint", [] { kill(getpid(), SIGINT); }},
   };
@@ -189,7 +205,14 @@ TEST_F(WithWindow, AHandlerThatFailsIsReportedAndTheLoopGoesOn) {
   bool still_running = false;
   auto took = RunUntilEnd([&] {
     // The click as the user makes it, through the loop.
-    QMetaObject::invokeMethod(form_->HelpButton->Widget(), "click", Qt::QueuedConnection);
+    QTimer::singleShot(0, [w = form_->HelpButton->Widget()] {
+      for (auto type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent e(type, QPointF(10, 10), w->mapToGlobal(QPointF(10, 10)), Qt::LeftButton,
+                      type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                      Qt::NoModifier);
+        QCoreApplication::sendEvent(w, &e);
+      }
+    });
     QTimer::singleShot(200, [&] {
       still_running = true;
       form_->ExitButton->Click();

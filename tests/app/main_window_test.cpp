@@ -1,7 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QLineEdit>
-#include <QPushButton>
+#include <QMouseEvent>
 #include <QWidget>
 
 #include <algorithm>
@@ -55,17 +56,25 @@ TEST_F(MainWindow, OpensWithItsControlsWhereTheyWereDesigned) {
   EXPECT_EQ(window->palette().color(QPalette::Window), QColor(234, 234, 234));
 
   // On screen the buttons read, from left to right: Help, About, Minimize, Exit.
-  QList<QPushButton*> buttons = window->findChildren<QPushButton*>();
-  std::sort(buttons.begin(), buttons.end(),
-            [](QPushButton* a, QPushButton* b) { return a->x() < b->x(); });
+  std::vector<TLMDSpeedButton*> buttons = {form->ExitButton, form->AboutButton, form->HelpButton,
+                                           form->LMDSpeedButton1};
+  std::sort(buttons.begin(), buttons.end(), [](TLMDSpeedButton* a, TLMDSpeedButton* b) {
+    return a->Widget()->x() < b->Widget()->x();
+  });
   std::vector<std::string> captions;
-  for (auto* b : buttons) captions.push_back(b->text().toStdString());
+  for (auto* b : buttons) captions.push_back(b->Caption());
   EXPECT_EQ(captions, (std::vector<std::string>{"Help", "About", "Minimize", "Exit"}));
+  // Glyph cells: Help two of 16 x 16, About one of 18 x 18, Minimize none, Exit two of 18 x 18.
+  std::vector<std::string> glyphs;
+  for (auto* b : buttons)
+    glyphs.push_back(std::to_string(b->Glyph().Width()) + "x" +
+                     std::to_string(b->Glyph().Height()) + "/" + std::to_string(b->NumGlyphs()));
+  EXPECT_EQ(glyphs, (std::vector<std::string>{"32x16/2", "18x18/1", "0x0/2", "36x18/2"}));
   EXPECT_EQ(form->ExitButton->Widget()->geometry(), QRect(426, 406, 68, 28));
   EXPECT_EQ(form->HelpButton->Widget()->geometry(), QRect(196, 405, 69, 29));
   EXPECT_EQ(form->Memo1->Widget()->geometry(), QRect(24, 56, 457, 213));
   EXPECT_EQ(form->Edit1->Widget()->geometry(), QRect(32, 316, 441, 21));
-  for (auto* b : buttons) EXPECT_EQ(b->focusPolicy(), Qt::NoFocus);
+  for (auto* b : buttons) EXPECT_EQ(b->Widget()->focusPolicy(), Qt::NoFocus);
 
   // Without the setting the default data path is shown; the server listens.
   auto* edit = qobject_cast<QLineEdit*>(form->Edit1->Widget());
@@ -92,6 +101,31 @@ TEST_F(MainWindow, OpensWithItsControlsWhereTheyWereDesigned) {
 
   form->ExitButton->Click();
   EXPECT_TRUE(app.Terminated());
+}
+
+// Clicks as the user makes them: a press and a release inside runs the handler once; a
+// release outside runs nothing.
+TEST_F(MainWindow, EachButtonRunsItsHandlerOncePerClick) {
+  TApplication app;
+  app.Initialize(argc_, argv_);
+  auto* form = app.CreateForm<TKorvantisServerServiceMainForm>();
+  for (TLMDSpeedButton* b :
+       {form->HelpButton, form->AboutButton, form->LMDSpeedButton1, form->ExitButton}) {
+    int runs = 0;
+    b->OnClick = [&runs, b](TObject* sender) { runs += sender == b; };
+    QWidget* w = b->Widget();
+    auto send = [w](QEvent::Type type, int x, Qt::MouseButtons held) {
+      QPointF at(x, 10);
+      QMouseEvent e(type, at, w->mapToGlobal(at), Qt::LeftButton, held, Qt::NoModifier);
+      QCoreApplication::sendEvent(w, &e);
+    };
+    send(QEvent::MouseButtonPress, 20, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, 20, Qt::NoButton);
+    EXPECT_EQ(runs, 1) << b->Name();
+    send(QEvent::MouseButtonPress, 20, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, w->width(), Qt::NoButton);
+    EXPECT_EQ(runs, 1) << b->Name() << ": released outside";
+  }
 }
 
 // Requests keep arriving while the window is taken apart: the listener hands them over

@@ -148,10 +148,35 @@ TEST(GlyphAndTextTest, SpacingOnlyBetweenTwoPartsAndClippedTextBox) {
   at = DrawGlyphAndText(owner.Canvas(), "Minimize", nullptr, Rect(10, 10, 30, 20), nullptr, layout,
                         gtfEnabled | gtfMeasureOnly | gtfClipTextBox, 0);
   EXPECT_EQ(at.Text, Rect(11, 11, 30, 20));
-  // Nothing to lay out at all: both absent, the spacing stands alone.
+  // Both absent: the spacing stands, and the empty text takes the box of a space.
+  const SIZE space = ScreenExtent(owner.Canvas().Font(), " ");
   at = DrawGlyphAndText(owner.Canvas(), "", nullptr, Rect(0, 0, 10, 10), nullptr, layout,
                         gtfEnabled | gtfMeasureOnly | gtfNoPlacement, 0);
-  EXPECT_EQ(at.Text, Bounds(2, 0, 0, 0));
+  EXPECT_EQ(at.Text, Bounds(2, 0, space.cx + 2, space.cy + 2));
+}
+
+TEST(GlyphAndTextTest, GlyphOnlyButtonMakesRoomForTheBlankText) {
+  // A glyph without caption, centred on a button face: the empty caption measures as " ".
+  TBitmap face;
+  face.SetSize(40, 30);
+  TBitmap glyph;
+  MakeGlyph(glyph, 18, 18);
+  const SIZE space = ScreenExtent(face.Canvas().Font(), " ");
+  ASSERT_GT(space.cx, 0);
+  const int tw = space.cx + 2, th = space.cy + 2;
+  const int cw = 18 + tw, ch = std::max(18, th);  // no spacing: only one part has content
+  const int left = (40 - cw) / 2, top = (30 - ch) / 2;
+  TLMDButtonLayout layout;  // agCenter, glyph left of the text
+  TLMDGlyphTextPlacement at = DrawGlyphAndText(face.Canvas(), "", nullptr, Rect(0, 0, 40, 30),
+                                               &glyph, layout, gtfEnabled, 0);
+  EXPECT_EQ(at.Glyph, Bounds(left, top + (ch - 18) / 2, 18, 18));
+  EXPECT_EQ(at.Text, Bounds(left + 18 + 1, top + (ch - th) / 2 + 1, tw, th));
+  // The glyph's inner square starts two pixels into its box, no further right.
+  const int y = at.Glyph.Top + 9;
+  EXPECT_EQ(face.Canvas().Pixel(left + 1, y), clWhite);
+  EXPECT_EQ(face.Canvas().Pixel(left + 2, y), clNavy);
+  EXPECT_EQ(face.Canvas().Pixel(left + 15, y), clNavy);
+  EXPECT_EQ(face.Canvas().Pixel(left + 16, y), clWhite);
 }
 
 TEST(GlyphAndTextTest, DropDownArrowBesideTheText) {

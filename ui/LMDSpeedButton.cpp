@@ -1,0 +1,3 @@
+#include "ui/LMDSpeedButton.h"
+
+TLMDSpeedButton::TLMDSpeedButton(TComponent* AOwner) : TLMDCustomSpeedButton(AOwner) {}
