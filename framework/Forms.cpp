@@ -53,11 +53,14 @@ class TForm::Window : public QWidget {
  protected:
   void closeEvent(QCloseEvent* event) override {
     event->ignore();
-    form_->WidgetCloseRequested();
+    RunGuarded([this] { form_->WidgetCloseRequested(); });
   }
-  void resizeEvent(QResizeEvent*) override { form_->WidgetResized(width(), height()); }
+  void resizeEvent(QResizeEvent*) override {
+    RunGuarded([this] { form_->WidgetResized(width(), height()); });
+  }
   void changeEvent(QEvent* event) override {
-    if (event->type() == QEvent::WindowStateChange) form_->WidgetMinimized();
+    if (event->type() == QEvent::WindowStateChange)
+      RunGuarded([this] { form_->WidgetMinimized(); });
     QWidget::changeEvent(event);
   }
   void keyPressEvent(QKeyEvent* event) override {
@@ -300,25 +303,43 @@ struct TApplication::Signals {
   }
 };
 
+namespace {
+
+// The toolkit's application knows the application object it runs for.
+struct ApplicationLink {
+  explicit ApplicationLink(TApplication* app) : owner(app) {}
+  virtual ~ApplicationLink() = default;
+  TApplication* owner;
+};
+
 // Failures that leave a handler run by the message loop are reported, and the loop
 // goes on.
 template <class Base>
-class GuardedApplication : public Base {
+class GuardedApplication : public Base, public ApplicationLink {
  public:
   GuardedApplication(int& argc, char** argv, TApplication* owner)
-      : Base(argc, argv), owner_(owner) {}
+      : Base(argc, argv), ApplicationLink(owner) {}
   bool notify(QObject* receiver, QEvent* event) override {
     try {
       return Base::notify(receiver, event);
     } catch (...) {
-      owner_->HandleException(std::current_exception());
+      owner->HandleException(std::current_exception());
       return false;
     }
   }
-
- private:
-  TApplication* owner_;
 };
+
+}  // namespace
+
+void RunGuarded(const std::function<void()>& Handler) {
+  try {
+    Handler();
+  } catch (...) {
+    auto* link = dynamic_cast<ApplicationLink*>(QCoreApplication::instance());
+    if (!link) throw;
+    link->owner->HandleException(std::current_exception());
+  }
+}
 
 // The application window stands for the taskbar button and the application's state.
 class TApplication::WindowPeer : public TWindowPeer {

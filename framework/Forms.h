@@ -19,6 +19,11 @@ class TIcon;
 // The application object a component belongs to (found through its owners), if any.
 TApplication* ApplicationOf(const TComponent* AComponent);
 
+// Runs Handler, a step of the program called from the toolkit's event handling. A
+// failure that leaves it is reported by the running application and goes no further:
+// the toolkit's own frames are not built to be unwound.
+void RunGuarded(const std::function<void()>& Handler);
+
 enum TWindowState { wsNormal, wsMinimized, wsMaximized };
 
 // bsDialog: a fixed-size window with a caption and a close box only.

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 
+#include "framework/Forms.h"
 #include "framework/Gdi.h"
 #include "framework/GdiImage.h"
 
@@ -70,25 +71,28 @@ class TGraphicControl::Surface : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent*) override {
-    if (control_) control_->PaintEvent();
+    if (control_) RunGuarded([this] { control_->PaintEvent(); });
   }
   void mousePressEvent(QMouseEvent* e) override { Mouse(e, false); }
   void mouseDoubleClickEvent(QMouseEvent* e) override { Mouse(e, true); }
   void mouseReleaseEvent(QMouseEvent* e) override {
     TMouseButton b;
     QPoint p = e->position().toPoint();
-    if (control_ && ButtonOf(e->button(), b))
-      control_->MouseUp(b, ShiftOf(e->modifiers(), e->buttons()), p.x(), p.y());
+    if (control_ && ButtonOf(e->button(), b)) {
+      TShiftState shift = ShiftOf(e->modifiers(), e->buttons());
+      RunGuarded([&] { control_->MouseUp(b, shift, p.x(), p.y()); });
+    }
   }
   void mouseMoveEvent(QMouseEvent* e) override {
     QPoint p = e->position().toPoint();
-    if (control_) control_->MouseMove(ShiftOf(e->modifiers(), e->buttons()), p.x(), p.y());
+    TShiftState shift = ShiftOf(e->modifiers(), e->buttons());
+    if (control_) RunGuarded([&] { control_->MouseMove(shift, p.x(), p.y()); });
   }
   void enterEvent(QEnterEvent*) override {
-    if (control_) control_->MouseEnter();
+    if (control_) RunGuarded([this] { control_->MouseEnter(); });
   }
   void leaveEvent(QEvent*) override {
-    if (control_) control_->MouseLeave();
+    if (control_) RunGuarded([this] { control_->MouseLeave(); });
   }
   void changeEvent(QEvent* e) override {
     if (control_ && e->type() == QEvent::StyleChange) {
@@ -104,11 +108,13 @@ class TGraphicControl::Surface : public QWidget {
     if (!control_ || !ButtonOf(e->button(), b)) return;
     QPoint p = e->position().toPoint();
     TShiftState shift = ShiftOf(e->modifiers(), e->buttons());
-    if (dbl) {
-      control_->DblClick();
-      shift |= ssDouble;
-    }
-    control_->MouseDown(b, shift, p.x(), p.y());
+    RunGuarded([&] {
+      if (dbl) {
+        control_->DblClick();
+        shift |= ssDouble;
+      }
+      if (control_) control_->MouseDown(b, shift, p.x(), p.y());
+    });
   }
 
   TGraphicControl* control_;

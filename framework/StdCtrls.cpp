@@ -3,6 +3,9 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTimer>
 
 #include <cstdio>
@@ -79,6 +82,20 @@ void TMemo::ShowPending() {
   }
   pending_.clear();
   w->appendPlainText(ToQString(text));
+  TrimWidget();
+}
+
+// The oldest lines leave the widget in one removal per batch: the document's own
+// maximum block count removes them one insertion at a time, several times slower.
+void TMemo::TrimWidget() {
+  auto* w = qobject_cast<QPlainTextEdit*>(Widget());
+  if (!w || max_lines_ == 0) return;
+  QTextDocument* document = w->document();
+  const int excess = document->blockCount() - static_cast<int>(max_lines_);
+  if (excess <= 0) return;
+  QTextCursor cursor(document);
+  cursor.setPosition(document->findBlockByNumber(excess).position(), QTextCursor::KeepAnchor);
+  cursor.removeSelectedText();
 }
 
 void TMemo::Trim() {
@@ -109,18 +126,27 @@ void TMemo::SetScrollBars(TScrollStyle value) {
 void TMemo::SetMaxLines(size_t value) {
   max_lines_ = value;
   Trim();
-  if (auto* w = qobject_cast<QPlainTextEdit*>(Widget()))
-    w->setMaximumBlockCount(static_cast<int>(value));
+  if (auto* w = qobject_cast<QPlainTextEdit*>(Widget())) {
+    // Lines the program adds are not the user's edits to undo, and an undo history
+    // would keep every line ever shown.
+    w->setUndoRedoEnabled(value == 0);
+    TrimWidget();
+  }
 }
 
 TEdit::TEdit(TComponent* AOwner) : TControl(AOwner) {
   SetTabStop(true);
   SetColor(clWindow);
-  if (WidgetsAvailable()) AttachWidget(std::make_unique<QLineEdit>());
+  if (WidgetsAvailable()) {
+    auto w = std::make_unique<QLineEdit>();
+    // The text is read far more often than the user changes it: keep it converted.
+    QObject::connect(w.get(), &QLineEdit::textChanged,
+                     [this](const QString& text) { text_ = FromQString(text); });
+    AttachWidget(std::move(w));
+  }
 }
 
 std::string TEdit::Text() const {
-  if (auto* w = qobject_cast<QLineEdit*>(Widget())) return FromQString(w->text());
   return text_;
 }
 
@@ -133,7 +159,7 @@ TButton::TButton(TComponent* AOwner) : TControl(AOwner) {
   SetBounds(0, 0, 75, 25);
   if (WidgetsAvailable()) {
     auto w = std::make_unique<QPushButton>();
-    QObject::connect(w.get(), &QPushButton::clicked, [this] { Click(); });
+    QObject::connect(w.get(), &QPushButton::clicked, [this] { RunGuarded([this] { Click(); }); });
     AttachWidget(std::move(w));
   }
 }

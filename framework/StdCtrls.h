@@ -62,6 +62,7 @@ class TMemo : public TControl {
   friend class TMemoLines;
   void LineAdded(const std::string& line);
   void Trim();
+  void TrimWidget();
   // Appends the lines waiting for the widget.
   void ShowPending();
 

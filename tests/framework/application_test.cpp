@@ -172,6 +172,13 @@ TEST(Memo, KeepsTheNewestLinesUpToItsLimit) {
   while (widget->toPlainText().isEmpty() && std::chrono::steady_clock::now() < deadline)
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
   EXPECT_EQ(widget->toPlainText().toStdString(), "line 3\nline 4\nline 5");
+  // A later batch pushes the oldest lines out of the widget too.
+  memo->Lines().Add("line 6");
+  memo->Lines().Add("line 7");
+  const auto later = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (widget->toPlainText().endsWith("line 5") && std::chrono::steady_clock::now() < later)
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+  EXPECT_EQ(widget->toPlainText().toStdString(), "line 5\nline 6\nline 7");
   form->Free();
 }
 
