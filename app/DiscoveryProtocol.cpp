@@ -55,9 +55,9 @@ std::optional<Reply> BuildReply(std::string_view reply_text) {
 }
 
 ParseResult ParseReply(const std::uint8_t* data, std::size_t size) {
-  const std::string wrong_size =
-      "size " + std::to_string(size) + ", a reply has " + std::to_string(kReplySize) + " bytes";
-  if (size != kReplySize || data == nullptr) return Reject(wrong_size);
+  if (size != kReplySize || data == nullptr)
+    return Reject("size " + std::to_string(size) + ", a reply has " + std::to_string(kReplySize) +
+                  " bytes");
   const std::uint8_t* end = data + size;
   const std::uint8_t* zero = std::find(data, end, std::uint8_t{0});
   if (std::any_of(zero, end, [](std::uint8_t b) { return b != 0; }))

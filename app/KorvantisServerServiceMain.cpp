@@ -226,9 +226,10 @@ void TKorvantisServerServiceMainForm::IdUDPServer1UDPRead(TObject* Sender, TStre
   AData->ReadBuffer(request.data(), static_cast<int64_t>(request.size()));
   if (!discovery::IsRequest(request)) return;
 
-  Log.Request(ABinding->PeerAddress(), LMDSysInfo1->Computername(), request);
-  const std::string text =
-      discovery::ReplyText(ABinding->PeerAddress(), LMDSysInfo1->Computername(), Edit1->Text());
+  // One query of the machine's name serves the log line and the reply.
+  const std::string computer = LMDSysInfo1->Computername();
+  Log.Request(ABinding->PeerAddress(), computer, request);
+  const std::string text = discovery::ReplyText(ABinding->PeerAddress(), computer, Edit1->Text());
   const std::optional<discovery::Reply> reply = discovery::BuildReply(text);
   if (!reply) {
     Log.Add(Format("Reply to %s not sent: %d bytes do not fit in %d", ABinding->PeerAddress(),

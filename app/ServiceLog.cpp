@@ -36,6 +36,4 @@ void TMemoLogSink::Write(const std::string& line) {
 }
 
 TStdoutLogSink::TStdoutLogSink(int fd)
-    : writer_(fd, [](std::string_view line) {
-        return AnsiToUtf8(TMemo::DisplayText(std::string(line)));
-      }) {}
+    : writer_(fd, [](std::string_view line) { return AnsiToUtf8(TMemo::DisplayText(line)); }) {}

@@ -66,9 +66,10 @@ class TForm::Window : public QWidget {
   void keyPressEvent(QKeyEvent* event) override {
     const int key = event->key();
     const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
-    if ((enter || key == Qt::Key_Escape) && event->modifiers() == Qt::NoModifier &&
-        form_->DialogKey(!enter))
-      return;
+    bool handled = false;
+    if ((enter || key == Qt::Key_Escape) && event->modifiers() == Qt::NoModifier)
+      RunGuarded([&] { handled = form_->DialogKey(!enter); });
+    if (handled) return;
     QWidget::keyPressEvent(event);
   }
 

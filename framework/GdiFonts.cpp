@@ -12,7 +12,6 @@
 
 #include "framework/GdiInternal.h"
 #include "framework/QtText.h"
-#include "platform/CodePage.h"
 
 namespace gdi_internal {
 
@@ -55,7 +54,7 @@ QFont ToQFont(const LOGFONTA& lf) {
 QString ToQ(LPCSTR text, int length) {
   if (!text) return {};
   size_t n = length < 0 ? std::strlen(text) : static_cast<size_t>(length);
-  return QString::fromStdString(AnsiToUtf8(std::string_view(text, n)));
+  return ToQString(std::string_view(text, n));
 }
 
 Metrics::Metrics(const State& s) : extra(s.char_extra) {

@@ -89,6 +89,15 @@ std::vector<QImage> IconImages(HICON hIcon) {
   return it == table.icons.end() ? std::vector<QImage>{} : it->second;
 }
 
+QImage IconImageFor(HICON hIcon, int Width, int Height) {
+  const std::vector<QImage> images = IconImages(hIcon);
+  auto fits = std::find_if(images.begin(), images.end(), [&](const QImage& i) {
+    return i.width() >= Width && i.height() >= Height;
+  });
+  if (fits != images.end()) return *fits;
+  return images.empty() ? QImage() : images.back();
+}
+
 QIcon ToQIcon(HICON hIcon) {
   QIcon icon;
   for (const QImage& image : IconImages(hIcon)) icon.addPixmap(QPixmap::fromImage(image));

@@ -65,5 +65,8 @@ BOOL DrawIcon(HDC hdc, int X, int Y, HICON hIcon);
 // there is none. IconImages: the images of a handle, largest last; none for no icon.
 HICON CreateIconFromImages(std::vector<QImage> Images);
 std::vector<QImage> IconImages(HICON hIcon);
+// The image to draw at Width x Height: the smallest that covers it, else the largest;
+// a null image for no icon.
+QImage IconImageFor(HICON hIcon, int Width, int Height);
 // The icon as Qt shows it (needs a GUI application); a null QIcon for no icon.
 QIcon ToQIcon(HICON hIcon);

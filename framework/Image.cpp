@@ -5,6 +5,7 @@
 
 #include "framework/GdiImage.h"
 #include "framework/GdiInternal.h"
+#include "framework/QtBridge.h"
 
 namespace {
 
@@ -16,8 +17,7 @@ QImage PictureOf(TBitmap& bitmap, bool transparent) {
   if (!pixels) return {};
   QImage picture = pixels->convertToFormat(QImage::Format_ARGB32);
   if (!transparent) return picture;
-  const QRgb key = static_cast<QRgb>(ColorToRGB(bitmap.TransparentColor()));
-  const QRgb rgb = qRgb(key & 0xFF, (key >> 8) & 0xFF, (key >> 16) & 0xFF) & 0xFFFFFF;
+  const QRgb rgb = ToQColor(bitmap.TransparentColor()).rgb() & 0xFFFFFF;
   for (int y = 0; y < picture.height(); ++y) {
     auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
     for (int x = 0; x < picture.width(); ++x)

@@ -65,13 +65,8 @@ bool TImageList::GetBitmap(int Index, TBitmap& Image) const {
   Image.Canvas().Brush().SetColor(kBackground);
   Image.Canvas().Brush().SetStyle(bsSolid);
   Image.Canvas().FillRect(Rect(0, 0, width_, height_));
-  std::vector<QImage> images = IconImages(icons_[Index]->Handle());
-  // The smallest picture that covers the list's size, else the largest.
-  auto fits = std::find_if(images.begin(), images.end(), [&](const QImage& i) {
-    return i.width() >= width_ && i.height() >= height_;
-  });
-  if (QImage* pixels = GdiBitmapImage(Image.Handle()); pixels && !images.empty()) {
-    const QImage& picture = fits != images.end() ? *fits : images.back();
+  const QImage picture = IconImageFor(icons_[Index]->Handle(), width_, height_);
+  if (QImage* pixels = GdiBitmapImage(Image.Handle()); pixels && !picture.isNull()) {
     QPainter painter(pixels);
     painter.drawImage(QRect(0, 0, width_, height_), picture);
   }

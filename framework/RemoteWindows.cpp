@@ -291,7 +291,6 @@ struct Registry {
   std::map<HWND, std::shared_ptr<Publication>> published;
   // By the other window's id, so the folder's order is the order of finding.
   std::map<std::string, Proxy> proxies;
-  WNDPROC proxy_proc = nullptr;
   unsigned next_seq = 0;
 };
 
@@ -407,12 +406,6 @@ std::vector<std::string> ListIds(const std::string& dir) {
   return ids;
 }
 
-WNDPROC ProxyProc() {
-  WNDPROC& proc = Reg().proxy_proc;
-  if (!proc) proc = MakeProcInstance(DefWindowProcA);
-  return proc;
-}
-
 }  // namespace
 
 void PublishWindow(HWND hWnd) {
@@ -509,7 +502,7 @@ HWND FindPublishedWindow(HWND hwndAfter, const char* lpszClass, const char* lpsz
     link->watch = std::make_unique<Watch>(link->fd.Get(), [weak = std::weak_ptr<Link>(link)] {
       if (auto l = weak.lock(); l && !l->Alive()) ReapProxies();
     });
-    HWND proxy = CreateFrameworkWindow(d->class_name, d->title, ProxyProc(),
+    HWND proxy = CreateFrameworkWindow(d->class_name, d->title, DefWindowProcInstance(),
                                        std::make_unique<ProxyPeer>(link));
     reg.proxies.emplace(id, Proxy{proxy, std::move(link)});
     return proxy;

@@ -10,6 +10,7 @@
 #include <cctype>
 #include <cmath>
 
+#include "framework/Controls.h"
 #include "framework/QtText.h"
 
 namespace {
@@ -61,7 +62,7 @@ TRect TScreen::DesktopRect() const {
 }
 
 std::optional<TRect> TScreen::ActiveWindowRect() const {
-  if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return std::nullopt;
+  if (!WidgetsAvailable()) return std::nullopt;
   QWidget* w = QApplication::activeWindow();
   if (!w) return std::nullopt;
   return FromQRect(w->frameGeometry());

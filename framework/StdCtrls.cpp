@@ -8,6 +8,7 @@
 #include <QTextDocument>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "framework/Forms.h"
@@ -15,12 +16,12 @@
 
 void TMemoLines::Add(const std::string& line) {
   lines_.push_back(line);
-  memo_.LineAdded(line);
+  memo_.LineAdded();
 }
 
 void TMemoLines::Clear() {
   lines_.clear();
-  memo_.pending_.clear();
+  memo_.pending_ = 0;
   if (auto* w = qobject_cast<QPlainTextEdit*>(memo_.Widget())) w->clear();
 }
 
@@ -48,7 +49,7 @@ TMemo::TMemo(TComponent* AOwner) : TControl(AOwner) {
 
 TMemo::~TMemo() = default;
 
-std::string TMemo::DisplayText(const std::string& line) {
+std::string TMemo::DisplayText(std::string_view line) {
   std::string out;
   out.reserve(line.size());
   for (unsigned char c : line) {
@@ -63,24 +64,25 @@ std::string TMemo::DisplayText(const std::string& line) {
   return out;
 }
 
-void TMemo::LineAdded(const std::string& line) {
+void TMemo::LineAdded() {
   Trim();
   if (!repaint_ || !Widget()) return;
-  pending_.push_back(line);
-  // Lines the widget would drop at once need not reach it.
-  while (max_lines_ != 0 && pending_.size() > max_lines_) pending_.pop_front();
+  ++pending_;
   if (!repaint_->isActive()) repaint_->start();
 }
 
 void TMemo::ShowPending() {
   auto* w = qobject_cast<QPlainTextEdit*>(Widget());
-  if (!w || pending_.empty()) return;
+  // Lines the widget would drop at once need not reach it: only those still kept.
+  const std::deque<std::string>& lines = lines_.lines_;
+  const size_t count = std::min(pending_, lines.size());
+  pending_ = 0;
+  if (!w || count == 0) return;
   std::string text;
-  for (const std::string& line : pending_) {
+  for (auto line = lines.end() - static_cast<std::ptrdiff_t>(count); line != lines.end(); ++line) {
     if (!text.empty()) text += '\n';
-    text += DisplayText(line);
+    text += DisplayText(*line);
   }
-  pending_.clear();
   w->appendPlainText(ToQString(text));
   TrimWidget();
 }

@@ -5,6 +5,7 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "framework/Controls.h"
 
@@ -56,17 +57,18 @@ class TMemo : public TControl {
   void SetMaxLines(size_t value);
 
   // How a line reads on screen or terminal.
-  static std::string DisplayText(const std::string& line);
+  static std::string DisplayText(std::string_view line);
 
  private:
   friend class TMemoLines;
-  void LineAdded(const std::string& line);
+  void LineAdded();
   void Trim();
   void TrimWidget();
   // Appends the lines waiting for the widget.
   void ShowPending();
 
-  std::deque<std::string> pending_;
+  // Lines at the end of lines_ not yet in the widget.
+  size_t pending_ = 0;
   std::unique_ptr<QTimer> repaint_;
 
   TMemoLines lines_{*this};

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include "platform/CodePage.h"
+#include "platform/Kernel32.h"
 
 #include <cctype>
 #include <charconv>
@@ -196,4 +197,14 @@ std::string IncludeTrailingPathDelimiter(std::string_view path) {
 std::string AnsiUpperCase(std::string_view text) {
   QString upper = QString::fromStdString(AnsiToUtf8(text)).toUpper();
   return Utf8ToAnsi(upper.toStdString());
+}
+
+std::string ProgramFileName() {
+  std::vector<char> buffer(MAX_PATH);
+  while (true) {
+    DWORD n = GetModuleFileNameA(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+    if (n == 0) return std::string();
+    if (n < buffer.size()) return std::string(buffer.data(), n);
+    buffer.resize(buffer.size() * 2);
+  }
 }

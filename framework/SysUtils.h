@@ -90,6 +90,8 @@ std::string AnsiUpperCase(std::string_view text);
 
 // Part of a path after the last "\" or "/".
 std::string ExtractFileName(std::string_view path);
+// The program file's full path (empty when it cannot be had).
+std::string ProgramFileName();
 // Path up to and including the last "\" or "/".
 std::string ExtractFilePath(std::string_view path);
 std::string IncludeTrailingPathDelimiter(std::string_view path);

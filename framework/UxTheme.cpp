@@ -8,6 +8,7 @@
 
 #include <string_view>
 
+#include "framework/Controls.h"
 #include "framework/Gdi.h"
 #include "framework/GdiImage.h"
 
@@ -15,10 +16,6 @@ namespace {
 
 enum class ThemeClass { Button, Toolbar, ComboBox };
 constexpr unsigned kThemeMark = 0x54484D45;
-
-bool WidgetsShown() {
-  return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
-}
 
 bool SameClass(std::u16string_view a, std::u16string_view b) {
   if (a.size() != b.size()) return false;
@@ -98,7 +95,7 @@ const HTHEME__* Valid(HTHEME theme) {
 }  // namespace
 
 BOOL IsThemeActive() {
-  if (!WidgetsShown()) return FALSE;
+  if (!WidgetsAvailable()) return FALSE;
   return QApplication::style()->name().compare(QStringLiteral("windows"), Qt::CaseInsensitive) != 0;
 }
 
@@ -135,7 +132,7 @@ HRESULT DrawThemeBackground(HTHEME Theme, HDC Dc, int PartId, int StateId, const
                             const RECT* ClipRect) {
   const HTHEME__* theme = Valid(Theme);
   if (!theme) return E_HANDLE;
-  if (!Dc || !Rect || !WidgetsShown()) return E_FAIL;
+  if (!Dc || !Rect || !WidgetsAvailable()) return E_FAIL;
   RECT target = *Rect;
   if (ClipRect && !IntersectRect(&target, Rect, ClipRect)) return S_OK;
   if (IsRectEmpty(&target)) return S_OK;

@@ -3,9 +3,9 @@
 #include <QCoreApplication>
 #include <QCursor>
 #include <QGuiApplication>
-#include <QPointer>
 #include <QTimer>
 
+#include <algorithm>
 #include <map>
 #include <mutex>
 #include <utility>
@@ -26,9 +26,9 @@ struct Window {
   std::string title;
   WNDPROC proc = nullptr;
   std::unique_ptr<TWindowPeer> peer;
-  bool top_level = true;
   std::map<UINT_PTR, std::unique_ptr<QTimer>> timers;
-  // The message window's own procedure, when the framework made it.
+  // Set for a hidden message window (AllocateHWnd), whose procedure the framework made;
+  // FindWindowExA does not find such a window.
   WNDPROC owned_proc = nullptr;
 };
 
@@ -54,6 +54,15 @@ Window* Find(HWND h) {
 
 HWND NewHandle() {
   return reinterpret_cast<HWND>(Table().next_handle += 4);
+}
+
+// The text, cut to fit with its zero; returns the length copied.
+int CopyTruncated(const std::string& text, LPSTR buffer, int size) {
+  if (size <= 0) return 0;
+  const size_t length = std::min(text.size(), static_cast<size_t>(size - 1));
+  std::copy_n(text.begin(), length, buffer);
+  buffer[length] = '\0';
+  return static_cast<int>(length);
 }
 
 void KillTimers(Window& w) {
@@ -113,7 +122,6 @@ HWND AllocateHWnd(TWndMethod Method) {
   WNDPROC proc = MakeObjectInstance(std::move(Method));
   HWND handle = CreateFrameworkWindow("TPUtilWindow", "", proc);
   Find(handle)->owned_proc = proc;
-  Find(handle)->top_level = false;
   return handle;
 }
 
@@ -271,9 +279,9 @@ UINT RegisterWindowMessageA(LPCSTR lpString) {
 }
 
 void BroadcastWindowMessage(UINT Msg, WPARAM wParam, LPARAM lParam) {
+  // Every window: the hidden message windows are top-level on the platform too.
   std::vector<HWND> targets;
-  for (auto& [handle, window] : Table().windows)
-    if (window->top_level || window->owned_proc) targets.push_back(handle);
+  for (auto& [handle, window] : Table().windows) targets.push_back(handle);
   for (HWND h : targets)
     if (Find(h)) SendMessageA(h, Msg, wParam, lParam);
 }
@@ -290,7 +298,7 @@ HWND FindWindowExA(HWND hwndParent, HWND hwndChildAfter, LPCSTR lpszClass, LPCST
     auto& windows = Table().windows;
     auto it = hwndChildAfter ? windows.upper_bound(hwndChildAfter) : windows.begin();
     for (; it != windows.end(); ++it)
-      if (it->second->top_level && !IsRemoteWindow(it->first) &&
+      if (!it->second->owned_proc && !IsRemoteWindow(it->first) &&
           matches(it->second->class_name, it->second->title))
         return it->first;
   }
@@ -300,20 +308,12 @@ HWND FindWindowExA(HWND hwndParent, HWND hwndChildAfter, LPCSTR lpszClass, LPCST
 
 int GetClassNameA(HWND hWnd, LPSTR lpClassName, int nMaxCount) {
   Window* w = Find(hWnd);
-  if (!w || nMaxCount <= 0) return 0;
-  std::string name = w->class_name.substr(0, static_cast<size_t>(nMaxCount - 1));
-  std::copy(name.begin(), name.end(), lpClassName);
-  lpClassName[name.size()] = '\0';
-  return static_cast<int>(name.size());
+  return w ? CopyTruncated(w->class_name, lpClassName, nMaxCount) : 0;
 }
 
 int GetWindowTextA(HWND hWnd, LPSTR lpString, int nMaxCount) {
   Window* w = Find(hWnd);
-  if (!w || nMaxCount <= 0) return 0;
-  std::string text = w->title.substr(0, static_cast<size_t>(nMaxCount - 1));
-  std::copy(text.begin(), text.end(), lpString);
-  lpString[text.size()] = '\0';
-  return static_cast<int>(text.size());
+  return w ? CopyTruncated(w->title, lpString, nMaxCount) : 0;
 }
 
 BOOL GetCursorPos(LPPOINT lpPoint) {

@@ -100,8 +100,8 @@ inline constexpr size_t kTimerLimit = 10000;
 // A message number for the name, the same for every caller of the session
 // (0xC000..0xFFFF); 0 for an empty name. Names compare without case.
 UINT RegisterWindowMessageA(LPCSTR lpString);
-// Sends the message to every top-level window of this process (e.g. the shell's
-// restart message).
+// Sends the message to every window of this process, the hidden message windows too
+// (e.g. the shell's restart message).
 void BroadcastWindowMessage(UINT Msg, WPARAM wParam, LPARAM lParam);
 
 // Top-level windows by class name and title (either may be null to match any),

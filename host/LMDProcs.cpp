@@ -31,16 +31,6 @@ size_t FileNameStart(std::string_view path) {
   return pos == std::string_view::npos ? 0 : pos + 1;
 }
 
-std::string ProgramFileName() {
-  std::vector<char> buffer(MAX_PATH);
-  while (true) {
-    DWORD n = GetModuleFileNameA(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
-    if (n == 0) return std::string();
-    if (n < buffer.size()) return std::string(buffer.data(), n);
-    buffer.resize(buffer.size() * 2);
-  }
-}
-
 std::string ProgramDirectory() {
   std::string path = ProgramFileName();
   return path.substr(0, FileNameStart(path));

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "framework/SysUtils.h"
+
 enum TLMDPathPrefix {
   ppWindows,  // the Windows directory
   ppSystem,   // the Windows system directory
@@ -21,9 +23,6 @@ std::string PrefixDirectory(TLMDPathPrefix prefix, bool withSlash);
 
 // The program file's full path up to and including its last delimiter.
 std::string ProgramDirectory();
-
-// The program file's full path (empty when it cannot be had).
-std::string ProgramFileName();
 
 // Position after the last "/", "\" or ":" of a path (0 when there is none).
 size_t FileNameStart(std::string_view path);

@@ -21,6 +21,7 @@ TIdUDPListenerThread::~TIdUDPListenerThread() {
 
 bool TIdUDPListenerThread::ReadWaiting(TIdSocketHandle* ABinding) {
   TIdStack* stack = GStack();
+  TIdStackSocketList more;
   for (;;) {
     if (batch_.size() >= static_cast<size_t>(kBatchLimit) ||
         batch_used_ + static_cast<size_t>(buffer_size_) > batch_capacity_)
@@ -40,7 +41,7 @@ bool TIdUDPListenerThread::ReadWaiting(TIdSocketHandle* ABinding) {
       // one datagram's failure never stops the listener
     }
     // More waiting? Asked without waiting, so the pass never blocks on an empty socket.
-    TIdStackSocketList more{ABinding->SocketHandle()};
+    more.assign(1, ABinding->SocketHandle());
     try {
       stack->StackSelect(&more, nullptr, 0, nullptr);
     } catch (...) {
@@ -77,12 +78,11 @@ void TIdUDPListenerThread::RunOnce() {
 void TIdUDPListenerThread::HandOver() {
   for (const TDatagram& d : batch_) {
     try {
-      incoming_data_ = d.binding;
-      incoming_data_->RecordPeer(d.peer_ip, d.peer_port);
+      d.binding->RecordPeer(d.peer_ip, d.peer_port);
       buffer_->SetSize(0);
       buffer_->WriteBuffer(batch_bytes_.get() + d.offset, d.size);
       buffer_->SetPosition(0);
-      server_->DeliverDatagram(buffer_.get(), incoming_data_);
+      server_->DeliverDatagram(buffer_.get(), d.binding);
     } catch (...) {
       // the handler's failure, like a receive's, is swallowed; the next one is delivered
     }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -53,7 +54,6 @@ class TIdUDPListenerThread : public TIdThread {
   // Reads what ABinding has waiting into the batch; false when the batch is full.
   bool ReadWaiting(TIdSocketHandle* ABinding);
 
-  TIdSocketHandle* incoming_data_ = nullptr;
   int accept_wait_ = 1000;
   // The batch's bytes, one datagram after the other, and where each lies.
   std::unique_ptr<uint8_t[]> batch_bytes_;
@@ -89,7 +89,7 @@ class TIdUDPServer : public TIdUDPBase {
 
   // Bytes of socket receive buffer asked of the system for each binding when opening,
   // so that a burst waits in the socket rather than being lost; 0 leaves the system's
-  // default. The system may give less (ReceiveBufferGranted).
+  // default. The system may give less (read it back with IntegerOption).
   int ReceiveBufferSize() const { return receive_buffer_size_; }
   void SetReceiveBufferSize(int AValue) { receive_buffer_size_ = AValue; }
 

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "platform/FileNames.h"
 #include "platform/Hive.h"
 #include "platform/HiveStore.h"
 #include "platform/Registry.h"
@@ -412,21 +413,8 @@ bool Storable(uint32_t type, std::string_view data) {
 }
 
 std::string FileName(std::string_view value_name) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out = value_name.empty() ? "@" : "";
-  for (size_t i = 0; i < value_name.size(); ++i) {
-    const auto c = static_cast<unsigned char>(value_name[i]);
-    // Bytes of UTF-8 sequences stay: the name is readable in any file manager.
-    const bool plain =
-        IsAsciiAlnum(c) || c == '-' || c == '_' || c == '+' || c >= 0x80 || (c == '.' && i > 0);
-    if (plain) {
-      out.push_back(static_cast<char>(c));
-    } else {
-      out.push_back('%');
-      out.push_back(kHex[c >> 4]);
-      out.push_back(kHex[c & 15]);
-    }
-  }
+  // Bytes of UTF-8 sequences stay: the name is readable in any file manager.
+  std::string out = value_name.empty() ? "@" : PercentEncodeFileName(value_name, "+", true);
   out += kSuffix;
   return out.size() <= kMaxFileName ? out : std::string();
 }

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "platform/Registry.h"
+#include "platform/UniqueFd.h"
 
 namespace hive {
 
@@ -26,20 +27,6 @@ constexpr const char* kMachineDirectory = "/etc/korvantis/registry";
 // A hive larger than this is not a hand-kept settings file; refuse rather than
 // read it into memory.
 constexpr off_t kMaxHiveBytes = 64 << 20;
-
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 // Removes a temporary file unless it was renamed into place.
 class TempFile {
@@ -142,7 +129,7 @@ Loaded Load(int root) {
     return result;
   }
   std::string file = HiveFile(root);
-  Fd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+  UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
   if (fd.get() < 0) {
     if (errno == ENOENT || errno == ENOTDIR) {
       result.hive.emplace(RootName(root));
@@ -195,7 +182,7 @@ uint32_t Modify(int root, const std::function<uint32_t(Hive&)>& change, std::str
   int lock_fd = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
   // Another writer's lock file may not be ours to write; locking needs only reading.
   if (lock_fd < 0 && errno == EACCES) lock_fd = ::open(lock_path.c_str(), O_RDONLY | O_CLOEXEC);
-  Fd lock(lock_fd);
+  UniqueFd lock(lock_fd);
   if (lock.get() < 0)
     return errno == EACCES || errno == EROFS ? ERROR_ACCESS_DENIED : ERROR_CANTWRITE;
   while (::flock(lock.get(), LOCK_EX) != 0) {
@@ -215,7 +202,7 @@ uint32_t Modify(int root, const std::function<uint32_t(Hive&)>& change, std::str
   std::string pattern = dir + "/." + RootName(root) + ".reg.XXXXXX";
   int raw = ::mkostemp(pattern.data(), O_CLOEXEC);
   if (raw < 0) return errno == EACCES || errno == EROFS ? ERROR_ACCESS_DENIED : ERROR_CANTWRITE;
-  Fd out(raw);
+  UniqueFd out(raw);
   TempFile temp(pattern);
   // Machine hives are for every reader; the user's hive is private.
   mode_t mode = had_file ? (old_st.st_mode & 07777) : (root == kCurrentUser ? 0600 : 0644);
@@ -228,7 +215,7 @@ uint32_t Modify(int root, const std::function<uint32_t(Hive&)>& change, std::str
   if (::rename(temp.path().c_str(), file.c_str()) != 0)
     return errno == EACCES ? ERROR_ACCESS_DENIED : ERROR_CANTWRITE;
   temp.Keep();
-  Fd dir_fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  UniqueFd dir_fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (dir_fd.get() >= 0) ::fsync(dir_fd.get());
   return ERROR_SUCCESS;
 }

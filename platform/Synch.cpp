@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/FileNames.h"
 #include "platform/UniqueFd.h"
 
 namespace {
@@ -101,22 +102,10 @@ DWORD MutexDirectory(std::string& dir) {
 
 // Names hold any byte; file names may not hold "/" and should not start hidden.
 std::string FileNameOf(std::string_view name) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (size_t i = 0; i < name.size(); ++i) {
-    const auto c = static_cast<unsigned char>(name[i]);
-    const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                       c == '-' || c == '_' || (c == '.' && i > 0);
-    if (plain) {
-      out.push_back(static_cast<char>(c));
-    } else {
-      out.push_back('%');
-      out.push_back(kHex[c >> 4]);
-      out.push_back(kHex[c & 15]);
-    }
-  }
+  std::string out = PercentEncodeFileName(name);
   if (out.size() > kMaxFileName) {
     // "~" never appears in an encoded name, so a shortened name never equals a full one.
+    static constexpr char kHex[] = "0123456789ABCDEF";
     uint64_t h = 14695981039346656037ull;
     for (char c : name) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
     out.resize(kMaxFileName - 17);

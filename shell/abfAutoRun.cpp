@@ -1,18 +1,6 @@
 #include "shell/abfAutoRun.h"
 
-#include <array>
-
-#include "platform/Kernel32.h"
-
-namespace {
-
-std::string ProgramFileName() {
-  std::array<char, 4096> path{};
-  DWORD n = GetModuleFileNameA(nullptr, path.data(), static_cast<DWORD>(path.size()));
-  return std::string(path.data(), n);
-}
-
-}  // namespace
+#include "framework/SysUtils.h"
 
 TabfAutoRun::TabfAutoRun(TComponent* AOwner) : TabfComponent(AOwner) {
   if (!IsDesigning()) file_name_ = ProgramFileName();

@@ -1,8 +1,5 @@
 #include "shell/abfOneInstance.h"
 
-#include <array>
-#include <memory>
-
 #include "framework/Forms.h"
 #include "framework/SysUtils.h"
 #include "platform/Kernel32.h"
@@ -25,12 +22,6 @@ struct GuardMutex {
 GuardMutex& Guard() {
   static GuardMutex guard;
   return guard;
-}
-
-std::string ProgramFileName() {
-  std::array<char, 4096> path{};
-  DWORD n = GetModuleFileNameA(nullptr, path.data(), static_cast<DWORD>(path.size()));
-  return std::string(path.data(), n);
 }
 
 }  // namespace

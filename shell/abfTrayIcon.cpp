@@ -46,7 +46,7 @@ TabfTrayIcon::TabfTrayIcon(TComponent* AOwner)
   SetCycleIcons(false);
   SetCycleInterval(200);
   if (!IsDesigning()) HookApplication();
-  // Sent so the window gets the shell's restart message from now on.
+  // The restart message's number is known before the shell can send it.
   WM_TASKBARCREATED();
 }
 

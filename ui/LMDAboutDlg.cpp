@@ -11,6 +11,7 @@
 #include "framework/Label.h"
 #include "framework/ShellApi.h"
 #include "framework/StdCtrls.h"
+#include "framework/SysUtils.h"
 #include "framework/WinUser.h"
 #include "host/LMDSysInfo.h"
 #include "ui/LMD3DCaption.h"
@@ -31,8 +32,7 @@ constexpr int kPixelsPerInch = 96;
 
 // Blank: nothing but spaces and control characters.
 bool Blank(const std::string& text) {
-  return std::all_of(text.begin(), text.end(),
-                     [](char c) { return static_cast<unsigned char>(c) <= ' '; });
+  return Trim(text).empty();
 }
 
 // A text of the program file's version resource. Program files here carry none.

@@ -5,48 +5,39 @@ TLMDBaseControl::TLMDBaseControl(TComponent* AOwner) : TLMDControl(AOwner) {
 }
 
 TLMDBaseControl::~TLMDBaseControl() {
-  if (image_list_) image_list_->RemoveFreeNotification(this);
+  if (image_.List) image_.List->RemoveFreeNotification(this);
 }
 
 void TLMDBaseControl::SetImageList(TImageList* value) {
-  if (value == image_list_) return;
-  if (image_list_) {
-    image_list_->UnRegisterChanges(&link_);
-    image_list_->RemoveFreeNotification(this);
+  if (value == image_.List) return;
+  if (image_.List) {
+    image_.List->UnRegisterChanges(&link_);
+    image_.List->RemoveFreeNotification(this);
   }
-  image_list_ = value;
-  if (image_list_) {
-    image_list_->RegisterChanges(&link_);
-    image_list_->FreeNotification(this);
+  image_.List = value;
+  if (image_.List) {
+    image_.List->RegisterChanges(&link_);
+    image_.List->FreeNotification(this);
   }
   ListImageChanged();
 }
 
 void TLMDBaseControl::SetListIndex(int value) {
-  if (value == list_index_) return;
-  list_index_ = value;
-  if (image_list_) ListImageChanged();
+  if (value == image_.ListIndex) return;
+  image_.ListIndex = value;
+  if (image_.List) ListImageChanged();
 }
 
 void TLMDBaseControl::SetImageIndex(int value) {
-  if (value == image_index_) return;
-  image_index_ = value;
-  if (image_list_) ListImageChanged();
-}
-
-bool TLMDBaseControl::HasListImage() const {
-  return image_list_ && list_index_ == 0 && image_index_ >= 0 &&
-         image_index_ < image_list_->Count();
-}
-
-bool TLMDBaseControl::GetListImage(TBitmap& Image) const {
-  return HasListImage() && image_list_->GetBitmap(image_index_, Image);
+  if (value == image_.ImageIndex) return;
+  image_.ImageIndex = value;
+  if (image_.List) ListImageChanged();
 }
 
 void TLMDBaseControl::Notification(TComponent* AComponent, TOperation Operation) {
   TLMDControl::Notification(AComponent, Operation);
-  if (Operation == opRemove && AComponent == image_list_) {
-    image_list_ = nullptr;
+  if (Operation == opRemove && AComponent == image_.List) {
+    image_.List = nullptr;
     ListImageChanged();
   }
 }

@@ -4,24 +4,25 @@
 #include "framework/Bitmap.h"
 #include "framework/ImgList.h"
 #include "ui/LMDControl.h"
+#include "ui/LMDImageListReference.h"
 
 class TLMDBaseControl : public TLMDControl {
  public:
   explicit TLMDBaseControl(TComponent* AOwner);
   ~TLMDBaseControl() override;
 
-  TImageList* ImageList() const { return image_list_; }
+  TImageList* ImageList() const { return image_.List; }
   void SetImageList(TImageList* value);
   // The framework's image lists hold one list: only ListIndex 0 finds images.
-  int ListIndex() const { return list_index_; }
+  int ListIndex() const { return image_.ListIndex; }
   void SetListIndex(int value);
-  int ImageIndex() const { return image_index_; }
+  int ImageIndex() const { return image_.ImageIndex; }
   void SetImageIndex(int value);
 
   // True when ImageList, ListIndex and ImageIndex name an image.
-  bool HasListImage() const;
+  bool HasListImage() const { return image_.HasImage(); }
   // Draws that image onto Image; false, Image unchanged, when there is none.
-  bool GetListImage(TBitmap& Image) const;
+  bool GetListImage(TBitmap& Image) const { return image_.GetImage(Image); }
 
  protected:
   void Notification(TComponent* AComponent, TOperation Operation) override;
@@ -29,8 +30,6 @@ class TLMDBaseControl : public TLMDControl {
   virtual void ListImageChanged() { Invalidate(); }
 
  private:
-  TImageList* image_list_ = nullptr;
-  int list_index_ = 0;
-  int image_index_ = 0;
+  TLMDImageListReference image_;
   TChangeLink link_;
 };

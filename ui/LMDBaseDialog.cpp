@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "framework/Forms.h"
-#include "framework/ImgList.h"
 #include "framework/Screen.h"
 #include "framework/StdCtrls.h"
 #include "ui/LMDControl.h"
@@ -18,14 +17,14 @@ void TLMDBaseDialog::SetCaptionTitle(const std::string& value) {
 }
 
 void TLMDBaseDialog::SetImageList(TImageList* value) {
-  if (image_list_) image_list_->RemoveFreeNotification(this);
-  image_list_ = value;
-  if (image_list_) image_list_->FreeNotification(this);
+  if (image_.List) image_.List->RemoveFreeNotification(this);
+  image_.List = value;
+  if (image_.List) image_.List->FreeNotification(this);
 }
 
 void TLMDBaseDialog::Notification(TComponent* AComponent, TOperation Operation) {
   TLMDContainerComponent::Notification(AComponent, Operation);
-  if (Operation == opRemove && AComponent == image_list_) image_list_ = nullptr;
+  if (Operation == opRemove && AComponent == image_.List) image_.List = nullptr;
 }
 
 void TLMDBaseDialog::Customize(TForm* Dialog) {

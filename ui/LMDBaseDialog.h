@@ -9,11 +9,11 @@
 #include "framework/Classes.h"
 #include "framework/Types.h"
 #include "ui/LMDContainerComponent.h"
+#include "ui/LMDImageListReference.h"
 
 class TButton;
 class TControl;
 class TForm;
-class TImageList;
 
 enum TLMDDlgEffect { deNone, deExplode, deExplodeExt };
 enum TLMDDlgPosition {
@@ -61,12 +61,12 @@ class TLMDBaseDialog : public TLMDContainerComponent {
   bool ShowHints() const { return show_hints_; }
   void SetShowHints(bool value) { show_hints_ = value; }
   // Source of a background image; kept, the background is not filled from it.
-  TImageList* ImageList() const { return image_list_; }
+  TImageList* ImageList() const { return image_.List; }
   void SetImageList(TImageList* value);
-  int ImageIndex() const { return image_index_; }
-  void SetImageIndex(int value) { image_index_ = value; }
-  int ListIndex() const { return list_index_; }
-  void SetListIndex(int value) { list_index_ = value; }
+  int ImageIndex() const { return image_.ImageIndex; }
+  void SetImageIndex(int value) { image_.ImageIndex = value; }
+  int ListIndex() const { return image_.ListIndex; }
+  void SetListIndex(int value) { image_.ListIndex = value; }
   // Where the window opens: Position within the area RelatePos names.
   TLMDDlgPosition Position() const { return position_; }
   void SetPosition(TLMDDlgPosition value) { position_ = value; }
@@ -106,9 +106,7 @@ class TLMDBaseDialog : public TLMDContainerComponent {
   std::string custom_button_;
   TLMDDlgEffect effect_ = deNone;
   std::vector<std::string> hints_;
-  TImageList* image_list_ = nullptr;
-  int image_index_ = 0;
-  int list_index_ = 0;
+  TLMDImageListReference image_;
   TLMDDlgPosition position_ = bpCenter;
   TLMDDlgPosRel relate_pos_ = brScreen;
   bool show_hints_ = true;

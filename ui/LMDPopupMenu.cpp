@@ -42,24 +42,24 @@ void TLMDPopupMenu::SetOptions(TLMDPopUpOptions value) {
 }
 
 void TLMDPopupMenu::SetImageList(TImageList* value) {
-  if (value == image_list_) return;
-  if (image_list_ && image_list_ != Images() && image_list_ != PopupComponent())
-    RemoveFreeNotification(image_list_);
-  image_list_ = value;
+  if (value == image_.List) return;
+  if (image_.List && image_.List != Images() && image_.List != PopupComponent())
+    RemoveFreeNotification(image_.List);
+  image_.List = value;
   if (value) FreeNotification(value);
 }
 
 void TLMDPopupMenu::SetListIndex(int value) {
-  if (value >= 0) list_index_ = value;
+  if (value >= 0) image_.ListIndex = value;
 }
 
 void TLMDPopupMenu::SetImageIndex(int value) {
-  if (value >= 0) image_index_ = value;
+  if (value >= 0) image_.ImageIndex = value;
 }
 
 void TLMDPopupMenu::Notification(TComponent* AComponent, TOperation Operation) {
   TPopupMenu::Notification(AComponent, Operation);
-  if (Operation == opRemove && AComponent == image_list_) image_list_ = nullptr;
+  if (Operation == opRemove && AComponent == image_.List) image_.List = nullptr;
 }
 
 void TLMDPopupMenu::Popup(int X, int Y) {
@@ -154,8 +154,7 @@ void TLMDPopupMenu::PaintBar() {
   canvas.Font().Assign(font_);
   TBitmap listed;
   TBitmap* glyph = &bitmap_;
-  if (image_list_ && list_index_ == 0 && image_list_->GetBitmap(image_index_, listed))
-    glyph = &listed;
+  if (image_.GetImage(listed)) glyph = &listed;
   DrawGlyphAndText(canvas, Title(), &font_fx_, inner, glyph, layout_, gtfEnabled,
                    DT_NOPREFIX | DT_SINGLELINE);
 }

@@ -16,8 +16,7 @@
 #include "ui/LMDFillObject.h"
 #include "ui/LMDFxCaption.h"
 #include "ui/LMDGlyphTextLayout.h"
-
-class TImageList;
+#include "ui/LMDImageListReference.h"
 
 enum TLMDPopUpOption : unsigned { poDisplayBar = 1, poUseAppTitle = 2 };
 using TLMDPopUpOptions = unsigned;
@@ -62,11 +61,11 @@ class TLMDPopupMenu : public TPopupMenu {
 
   // The band's glyph from a list: image ImageIndex of list ListIndex (a list holds one
   // list, number 0). Negative indexes are refused; the list becomes none when it goes.
-  TImageList* ImageList() const { return image_list_; }
+  TImageList* ImageList() const { return image_.List; }
   void SetImageList(TImageList* value);
-  int ListIndex() const { return list_index_; }
+  int ListIndex() const { return image_.ListIndex; }
   void SetListIndex(int value);
-  int ImageIndex() const { return image_index_; }
+  int ImageIndex() const { return image_.ImageIndex; }
   void SetImageIndex(int value);
 
   // A note for the designer; nothing reads it.
@@ -98,9 +97,7 @@ class TLMDPopupMenu : public TPopupMenu {
   TLMDBevel bevel_;
   TLMDGlyphTextLayout layout_;
   TBitmap bitmap_;
-  TImageList* image_list_ = nullptr;
-  int list_index_ = 0;
-  int image_index_ = 0;
+  TLMDImageListReference image_;
   std::string about_;
 
   // While a popup runs: the band, painted once, and its height, the sum of the
