@@ -47,21 +47,23 @@ bool TIdSocketHandle::BindInRange() {
 }
 
 void TIdSocketHandle::SendDatagram(const std::string& AIP, int APort, const void* ABuffer,
-                                   int ASize) {
+                                   int ASize, const TIdPacketInfo& ASource) {
   TIdStack* stack = GStack();
-  const int sent = stack->StackSendTo(handle_, ABuffer, ASize, 0, AIP, APort);
+  const int sent = stack->StackSendMsg(handle_, ABuffer, ASize, 0, AIP, APort, ASource);
   if (stack->CheckResult(sent, {Id_WSAEMSGSIZE})) throw EIdPackageSizeTooBig(RSPackageSizeTooBig);
   if (sent != ASize) throw EIdNotAllBytesSent(RSNotAllBytesSent);
 }
 
 int TIdSocketHandle::ReceiveDatagram(void* ABuffer, int ALength, int AFlags, std::string& AFromIP,
-                                     int& AFromPort) {
-  return GStack()->StackRecvFrom(handle_, ABuffer, ALength, AFlags, AFromIP, AFromPort);
+                                     int& AFromPort, TIdPacketInfo* AInfo) {
+  if (!AInfo) return GStack()->StackRecvFrom(handle_, ABuffer, ALength, AFlags, AFromIP, AFromPort);
+  return GStack()->StackRecvMsg(handle_, ABuffer, ALength, AFlags, AFromIP, AFromPort, *AInfo);
 }
 
-void TIdSocketHandle::RecordPeer(const std::string& AIP, int APort) {
+void TIdSocketHandle::RecordPeer(const std::string& AIP, int APort, const TIdPacketInfo& ASentTo) {
   peer_address_ = AIP;
   peer_port_ = APort;
+  peer_sent_to_ = ASentTo;
 }
 
 void TIdSocketHandle::ReleaseSocket() {
@@ -80,6 +82,7 @@ void TIdSocketHandle::ClearState() {
   port_ = 0;
   peer_address_.clear();
   peer_port_ = 0;
+  peer_sent_to_ = {};
 }
 
 void TIdSocketHandle::RefreshLocal() {
@@ -106,6 +109,7 @@ void TIdSocketHandle::Assign(const TPersistent& Source) {
   port_ = source->port_;
   peer_address_ = source->peer_address_;
   peer_port_ = source->peer_port_;
+  peer_sent_to_ = source->peer_sent_to_;
 }
 
 TIdSocketHandles::TIdSocketHandles(TPersistent* AOwner)

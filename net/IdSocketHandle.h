@@ -25,13 +25,16 @@ class TIdSocketHandle : public TCollectionItem {
   // True when bound; false when the port is in use; raises for any other failure.
   bool AttemptBind();
   bool BindInRange();
-  // One datagram from the socket to AIP:APort. Raises EIdPackageSizeTooBig,
+  // One datagram from the socket to AIP:APort, from ASource's address where given (a
+  // reply leaves from the address its request was sent to). Raises EIdPackageSizeTooBig,
   // EIdNotAllBytesSent or the socket error.
-  void SendDatagram(const std::string& AIP, int APort, const void* ABuffer, int ASize);
-  // One receive; returns the raw result (byte count or SOCKET_ERROR) unchecked.
+  void SendDatagram(const std::string& AIP, int APort, const void* ABuffer, int ASize,
+                    const TIdPacketInfo& ASource = {});
+  // One receive; returns the raw result (byte count or SOCKET_ERROR) unchecked. With
+  // AInfo, also where the datagram was addressed (on a socket that reports it).
   virtual int ReceiveDatagram(void* ABuffer, int ALength, int AFlags, std::string& AFromIP,
-                              int& AFromPort);
-  void RecordPeer(const std::string& AIP, int APort);
+                              int& AFromPort, TIdPacketInfo* AInfo = nullptr);
+  void RecordPeer(const std::string& AIP, int APort, const TIdPacketInfo& ASentTo = {});
   // Closes an open socket (shut down for sending first); results are not examined. The
   // handle value and the addresses stay.
   virtual void ReleaseSocket();
@@ -53,6 +56,8 @@ class TIdSocketHandle : public TCollectionItem {
   void SetPort(int AValue) { port_ = AValue; }
   const std::string& PeerAddress() const { return peer_address_; }
   int PeerPortNumber() const { return peer_port_; }
+  // Where the latest sender's datagram was addressed; empty when not reported.
+  const TIdPacketInfo& PeerSentTo() const { return peer_sent_to_; }
   int ClientPortMin() const { return client_port_min_; }
   void SetClientPortMin(int AValue) { client_port_min_ = AValue; }
   int ClientPortMax() const { return client_port_max_; }
@@ -65,6 +70,7 @@ class TIdSocketHandle : public TCollectionItem {
   std::string peer_address_;
   int port_ = 0;
   int peer_port_ = 0;
+  TIdPacketInfo peer_sent_to_;
   int client_port_min_ = 0;
   int client_port_max_ = 0;
 };

@@ -183,3 +183,15 @@ void ReleaseStack() {
   if (h.count == 0) return;
   if (--h.count == 0) h.stack.reset();
 }
+
+int TIdStack::StackRecvMsg(TIdStackSocketHandle AHandle, void* ABuffer, int ALength, int AFlags,
+                           std::string& AFromIP, int& AFromPort, TIdPacketInfo& AInfo) {
+  AInfo = {};
+  return StackRecvFrom(AHandle, ABuffer, ALength, AFlags, AFromIP, AFromPort);
+}
+
+int TIdStack::StackSendMsg(TIdStackSocketHandle AHandle, const void* ABuffer, int ALength,
+                           int AFlags, const std::string& AIP, int APort,
+                           const TIdPacketInfo& ASource) {
+  return StackSendTo(AHandle, ABuffer, ALength, AFlags, AIP, APort);
+}

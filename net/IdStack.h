@@ -39,6 +39,16 @@ class EIdStackSetSizeExceeded : public EIdStackError {
   using EIdStackError::EIdStackError;
 };
 
+// Where a received datagram was addressed: the local address it was for (for a broadcast,
+// the address of the interface it arrived on) and that interface's number. Given to a
+// send, the source address and the interface to leave by. Empty: not known, or the
+// system's choice.
+struct TIdPacketInfo {
+  std::string LocalIP;
+  int InterfaceIndex = 0;
+  bool operator==(const TIdPacketInfo&) const = default;
+};
+
 class TIdStack : public TObject {
  public:
   TIdStack() = default;
@@ -55,6 +65,14 @@ class TIdStack : public TObject {
   // One receive; the sender's address and port come back in AFromIP and AFromPort.
   virtual int StackRecvFrom(TIdStackSocketHandle AHandle, void* ABuffer, int ALength, int AFlags,
                             std::string& AFromIP, int& AFromPort) = 0;
+  // StackRecvFrom that also tells where the datagram was addressed, on a socket with the
+  // packet-information option set; AInfo stays empty otherwise.
+  virtual int StackRecvMsg(TIdStackSocketHandle AHandle, void* ABuffer, int ALength, int AFlags,
+                           std::string& AFromIP, int& AFromPort, TIdPacketInfo& AInfo);
+  // StackSendTo from ASource's address (and interface), where given.
+  virtual int StackSendMsg(TIdStackSocketHandle AHandle, const void* ABuffer, int ALength,
+                           int AFlags, const std::string& AIP, int APort,
+                           const TIdPacketInfo& ASource);
   // Waits until a handle of the lists is ready or ATimeout milliseconds have passed
   // (IdTimeoutInfinite: no limit); afterwards each given list holds the ready handles.
   // Raises EIdStackSetSizeExceeded for a list of more than 64 handles.

@@ -10,6 +10,7 @@ constexpr int Id_IPPROTO_IP = WS_IPPROTO_IP;
 constexpr int Id_SOL_SOCKET = WS_SOL_SOCKET;
 constexpr int Id_SO_BROADCAST = WS_SO_BROADCAST;
 constexpr int Id_SO_RCVBUF = WS_SO_RCVBUF;
+constexpr int Id_IP_PKTINFO = WS_IP_PKTINFO;
 constexpr int Id_SD_Recv = SD_RECEIVE;
 constexpr int Id_SD_Send = SD_SEND;
 constexpr int Id_SD_Both = SD_BOTH;

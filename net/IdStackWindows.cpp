@@ -4,6 +4,7 @@
 
 #include "framework/SysUtils.h"
 #include "net/IdResourceStrings.h"
+#include "net/IdStackConsts.h"
 #include "net/IdWinsock2.h"
 
 namespace {
@@ -111,6 +112,58 @@ int TIdStackWindows::StackRecvFrom(TIdStackSocketHandle AHandle, void* ABuffer, 
       {from.sin_addr.s_b[0], from.sin_addr.s_b[1], from.sin_addr.s_b[2], from.sin_addr.s_b[3]});
   AFromPort = StackNetToHost16(from.sin_port);
   return result;
+}
+
+int TIdStackWindows::StackRecvMsg(TIdStackSocketHandle AHandle, void* ABuffer, int ALength,
+                                  int AFlags, std::string& AFromIP, int& AFromPort,
+                                  TIdPacketInfo& AInfo) {
+  TSockAddrIn from{};
+  TWSABuf data{static_cast<uint32_t>(ALength), static_cast<char*>(ABuffer)};
+  alignas(8) char control[WSACMsgSpace(sizeof(TInPktInfo))];
+  TWSAMsg msg{reinterpret_cast<TSockAddr*>(&from), sizeof from, &data, 1, {sizeof control, control},
+              static_cast<uint32_t>(AFlags)};
+  uint32_t received = 0;
+  const int result = IdWinsock2::WSARecvMsg(AHandle, &msg, &received, nullptr, nullptr);
+  AFromIP = AddressToText(
+      {from.sin_addr.s_b[0], from.sin_addr.s_b[1], from.sin_addr.s_b[2], from.sin_addr.s_b[3]});
+  AFromPort = StackNetToHost16(from.sin_port);
+  AInfo = {};
+  if (msg.Control.len >= WSACMsgSpace(sizeof(TInPktInfo))) {
+    TWSACMsgHdr header;
+    std::memcpy(&header, control, sizeof header);
+    if (header.cmsg_level == Id_IPPROTO_IP && header.cmsg_type == Id_IP_PKTINFO) {
+      TInPktInfo info;
+      std::memcpy(&info, control + sizeof header, sizeof info);
+      const uint8_t* a = info.ipi_addr.s_b;
+      AInfo.LocalIP = AddressToText({a[0], a[1], a[2], a[3]});
+      AInfo.InterfaceIndex = static_cast<int>(info.ipi_ifindex);
+    }
+  }
+  return result == SOCKET_ERROR ? SOCKET_ERROR : static_cast<int>(received);
+}
+
+int TIdStackWindows::StackSendMsg(TIdStackSocketHandle AHandle, const void* ABuffer, int ALength,
+                                  int AFlags, const std::string& AIP, int APort,
+                                  const TIdPacketInfo& ASource) {
+  if (ASource.LocalIP.empty() && ASource.InterfaceIndex == 0)
+    return StackSendTo(AHandle, ABuffer, ALength, AFlags, AIP, APort);
+  TSockAddrIn to = MakeAddress(*this, AIP, APort, false);
+  TWSABuf data{static_cast<uint32_t>(ALength), static_cast<char*>(const_cast<void*>(ABuffer))};
+  alignas(8) char control[WSACMsgSpace(sizeof(TInPktInfo))] = {};
+  TWSACMsgHdr header{WSACMsgLen(sizeof(TInPktInfo)), Id_IPPROTO_IP, Id_IP_PKTINFO};
+  TInPktInfo info{};
+  if (!ASource.LocalIP.empty()) {
+    const TIdInAddr source = TextToAddress(ASource.LocalIP);
+    std::memcpy(info.ipi_addr.s_b, source.data(), 4);
+  }
+  info.ipi_ifindex = static_cast<uint32_t>(ASource.InterfaceIndex);
+  std::memcpy(control, &header, sizeof header);
+  std::memcpy(control + sizeof header, &info, sizeof info);
+  TWSAMsg msg{reinterpret_cast<TSockAddr*>(&to), sizeof to, &data, 1, {sizeof control, control}, 0};
+  uint32_t sent = 0;
+  const int result =
+      IdWinsock2::WSASendMsg(AHandle, &msg, static_cast<uint32_t>(AFlags), &sent, nullptr, nullptr);
+  return result == SOCKET_ERROR ? SOCKET_ERROR : static_cast<int>(sent);
 }
 
 int TIdStackWindows::StackSelect(TIdStackSocketList* ARead, TIdStackSocketList* AWrite,

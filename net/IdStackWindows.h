@@ -22,6 +22,10 @@ class TIdStackWindows : public TIdStack {
   uint32_t StackNetToHost32(uint32_t AValue) override;
   int StackRecvFrom(TIdStackSocketHandle AHandle, void* ABuffer, int ALength, int AFlags,
                     std::string& AFromIP, int& AFromPort) override;
+  int StackRecvMsg(TIdStackSocketHandle AHandle, void* ABuffer, int ALength, int AFlags,
+                   std::string& AFromIP, int& AFromPort, TIdPacketInfo& AInfo) override;
+  int StackSendMsg(TIdStackSocketHandle AHandle, const void* ABuffer, int ALength, int AFlags,
+                   const std::string& AIP, int APort, const TIdPacketInfo& ASource) override;
   int StackSelect(TIdStackSocketList* ARead, TIdStackSocketList* AWrite, int ATimeout,
                   TIdStackSocketList* AErrors) override;
   int StackSendTo(TIdStackSocketHandle AHandle, const void* ABuffer, int ALength, int AFlags,

@@ -29,9 +29,9 @@ bool TIdUDPListenerThread::ReadWaiting(TIdSocketHandle* ABinding) {
     // A stopping server shuts its sockets, which then read as ever ready.
     if (IsStopped()) return true;
     try {
-      TDatagram d{ABinding, {}, 0, batch_used_, 0};
+      TDatagram d{ABinding, {}, 0, {}, batch_used_, 0};
       d.size = ABinding->ReceiveDatagram(batch_bytes_.get() + batch_used_, buffer_size_, 0,
-                                         d.peer_ip, d.peer_port);
+                                         d.peer_ip, d.peer_port, &d.sent_to);
       // A datagram longer than the buffer fails here and is gone; so is any other failed
       // receive.
       stack->CheckResult(d.size);
@@ -78,7 +78,7 @@ void TIdUDPListenerThread::RunOnce() {
 void TIdUDPListenerThread::HandOver() {
   for (const TDatagram& d : batch_) {
     try {
-      d.binding->RecordPeer(d.peer_ip, d.peer_port);
+      d.binding->RecordPeer(d.peer_ip, d.peer_port, d.sent_to);
       buffer_->SetSize(0);
       buffer_->WriteBuffer(batch_bytes_.get() + d.offset, d.size);
       buffer_->SetPosition(0);
@@ -124,6 +124,11 @@ void TIdUDPServer::StartListening() {
     if (receive_buffer_size_ > 0)
       stack->StackSetOption(binding->SocketHandle(), Id_SOL_SOCKET, Id_SO_RCVBUF,
                             &receive_buffer_size_, sizeof receive_buffer_size_);
+    // Each datagram then tells where it was sent, so a reply can leave from that address;
+    // a stack without the option answers from the system's choice.
+    const int report = 1;
+    stack->StackSetOption(binding->SocketHandle(), Id_IPPROTO_IP, Id_IP_PKTINFO, &report,
+                          sizeof report);
   }
   // Before the listener exists: a failure leaves the server closed with its sockets open
   // until the next open or its end.

@@ -48,6 +48,7 @@ class TIdUDPListenerThread : public TIdThread {
     TIdSocketHandle* binding;
     std::string peer_ip;
     int peer_port;
+    TIdPacketInfo sent_to;
     size_t offset;
     int size;
   };

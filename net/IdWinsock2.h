@@ -45,6 +45,8 @@ namespace IdWinsock2 {
   X(select, TSelectProc)                   \
   X(recvfrom, TRecvFromProc)               \
   X(sendto, TSendToProc)                   \
+  X(WSARecvMsg, TWSARecvMsgProc)           \
+  X(WSASendMsg, TWSASendMsgProc)           \
   X(shutdown, TShutdownProc)               \
   X(closesocket, TCloseSocketProc)         \
   X(htons, THtonsProc)                     \

@@ -5,6 +5,7 @@
 // the library's implementation can include both.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 using TSocket = uintptr_t;
@@ -24,6 +25,8 @@ constexpr int WS_SO_SNDBUF = 0x1001;
 constexpr int WS_SO_RCVBUF = 0x1002;
 constexpr int WS_SO_ERROR = 0x1007;
 constexpr int WS_SO_TYPE = 0x1008;
+// At level WS_IPPROTO_IP: report with each received datagram where it was addressed.
+constexpr int WS_IP_PKTINFO = 19;
 constexpr int WS_MSG_OOB = 0x1;
 constexpr int WS_MSG_PEEK = 0x2;
 constexpr int WS_MSG_DONTROUTE = 0x4;
@@ -63,6 +66,58 @@ struct TSockAddr {
   char sa_data[14];
 };
 static_assert(sizeof(TSockAddr) == 16);
+
+// A buffer of a message call.
+struct TWSABuf {
+  uint32_t len;
+  char* buf;
+};
+
+// The record of WSARecvMsg and WSASendMsg: the peer's address, the data buffers and a
+// buffer of control records (a TWSACMsgHdr, then its data, each aligned to 8 bytes).
+struct TWSAMsg {
+  TSockAddr* name;
+  int32_t namelen;
+  TWSABuf* lpBuffers;
+  uint32_t dwBufferCount;
+  TWSABuf Control;
+  uint32_t dwFlags;
+};
+
+struct TWSACMsgHdr {
+  uint64_t cmsg_len;  // header and data, without the padding after the data
+  int32_t cmsg_level;
+  int32_t cmsg_type;
+};
+static_assert(sizeof(TWSACMsgHdr) == 16);
+
+constexpr size_t WSACMsgAlign(size_t n) {
+  return (n + 7) & ~size_t{7};
+}
+// Room a control record with ADataSize bytes of data takes in the control buffer.
+constexpr size_t WSACMsgSpace(size_t ADataSize) {
+  return sizeof(TWSACMsgHdr) + WSACMsgAlign(ADataSize);
+}
+constexpr size_t WSACMsgLen(size_t ADataSize) {
+  return sizeof(TWSACMsgHdr) + ADataSize;
+}
+inline uint8_t* WSACMsgData(TWSACMsgHdr* AHeader) {
+  return reinterpret_cast<uint8_t*>(AHeader) + sizeof(TWSACMsgHdr);
+}
+
+// The WS_IP_PKTINFO record. Received: ipi_addr is the local address the datagram was
+// for; for a broadcast it is the address of the interface it arrived on, the address a
+// reply leaves from. Sent: ipi_addr is the source address to use (0: the system's
+// choice), ipi_ifindex the interface to leave by (0: by route).
+struct TInPktInfo {
+  TInAddr ipi_addr;
+  uint32_t ipi_ifindex;
+};
+static_assert(sizeof(TInPktInfo) == 8);
+
+// Set in TWSAMsg::dwFlags by a receive: the data, or the control records, did not fit.
+constexpr uint32_t WS_MSG_TRUNC = 0x0100;
+constexpr uint32_t WS_MSG_CTRUNC = 0x0200;
 
 constexpr int WSADESCRIPTION_LEN = 256;
 constexpr int WSASYS_STATUS_LEN = 128;
@@ -148,6 +203,12 @@ using TRecvFromProc = int (*)(TSocket s, char* buf, int len, int flags, TSockAdd
                               int* fromlen);
 using TSendToProc = int (*)(TSocket s, const char* buf, int len, int flags, const TSockAddr* to,
                             int tolen);
+// The overlapped arguments are there for the signature's sake: only null is taken.
+using TWSARecvMsgProc = int (*)(TSocket s, TWSAMsg* lpMsg, uint32_t* lpdwNumberOfBytesRecvd,
+                                void* lpOverlapped, void* lpCompletionRoutine);
+using TWSASendMsgProc = int (*)(TSocket s, TWSAMsg* lpMsg, uint32_t dwFlags,
+                                uint32_t* lpNumberOfBytesSent, void* lpOverlapped,
+                                void* lpCompletionRoutine);
 using TShutdownProc = int (*)(TSocket s, int how);
 using TCloseSocketProc = int (*)(TSocket s);
 using THtonsProc = uint16_t (*)(uint16_t hostshort);

@@ -45,6 +45,17 @@ WS2_EXPORT int sendto(TSocket s, const char* buf, int len, int flags, const TSoc
                       int tolen) {
   return ws2::SendTo(s, buf, len, flags, to, tolen);
 }
+// The platform hands out its message receive only through an ioctl; here both message
+// calls are plain exports, so the stack finds them like every other function.
+WS2_EXPORT int WSARecvMsg(TSocket s, TWSAMsg* lpMsg, uint32_t* lpdwNumberOfBytesRecvd,
+                          void* lpOverlapped, void* lpCompletionRoutine) {
+  return ws2::RecvMsg(s, lpMsg, lpdwNumberOfBytesRecvd, lpOverlapped, lpCompletionRoutine);
+}
+WS2_EXPORT int WSASendMsg(TSocket s, TWSAMsg* lpMsg, uint32_t dwFlags,
+                          uint32_t* lpNumberOfBytesSent, void* lpOverlapped,
+                          void* lpCompletionRoutine) {
+  return ws2::SendMsg(s, lpMsg, dwFlags, lpNumberOfBytesSent, lpOverlapped, lpCompletionRoutine);
+}
 WS2_EXPORT int shutdown(TSocket s, int how) {
   return ws2::Shutdown(s, how);
 }

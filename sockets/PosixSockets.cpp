@@ -6,6 +6,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -13,6 +14,7 @@
 #include <chrono>
 #include <climits>
 #include <cstring>
+#include <vector>
 
 namespace ws2 {
 namespace {
@@ -27,6 +29,8 @@ struct CLibrary {
   decltype(&::setsockopt) setsockopt;
   decltype(&::recvfrom) recvfrom;
   decltype(&::sendto) sendto;
+  decltype(&::recvmsg) recvmsg;
+  decltype(&::sendmsg) sendmsg;
   decltype(&::shutdown) shutdown;
 };
 
@@ -46,6 +50,8 @@ const CLibrary& C() {
     c.setsockopt = Find<decltype(c.setsockopt)>(h, "setsockopt");
     c.recvfrom = Find<decltype(c.recvfrom)>(h, "recvfrom");
     c.sendto = Find<decltype(c.sendto)>(h, "sendto");
+    c.recvmsg = Find<decltype(c.recvmsg)>(h, "recvmsg");
+    c.sendmsg = Find<decltype(c.sendmsg)>(h, "sendmsg");
     c.shutdown = Find<decltype(c.shutdown)>(h, "shutdown");
     // The handle is kept: the C library stays loaded as long as the process.
     return c;
@@ -227,6 +233,11 @@ int WriteAddress(const sockaddr_in& in, TSockAddr* name, int* namelen) {
 
 // The socket-level options the platform offers here, as (level, name) on POSIX.
 bool MapOption(int level, int optname, int& plevel, int& pname) {
+  if (level == WS_IPPROTO_IP && optname == WS_IP_PKTINFO) {
+    plevel = IPPROTO_IP;
+    pname = IP_PKTINFO;
+    return true;
+  }
   if (level != WS_SOL_SOCKET) return false;
   plevel = SOL_SOCKET;
   switch (optname) {
@@ -472,6 +483,149 @@ int SendTo(TSocket s, const char* buf, int len, int flags, const TSockAddr* to, 
   } while (n < 0 && errno == EINTR);
   if (n < 0) return FailErrno(fd);
   return static_cast<int>(n);
+}
+
+namespace {
+
+// The data buffers of a message record as the platform's, with their total length.
+int GatherBuffers(const TWSAMsg& msg, std::vector<iovec>& iov, size_t& total) {
+  if (msg.dwBufferCount > 0 && !msg.lpBuffers) return Fail(WSAEFAULT);
+  if (msg.dwBufferCount > IOV_MAX) return Fail(WSAEINVAL);
+  iov.resize(msg.dwBufferCount);
+  total = 0;
+  for (uint32_t i = 0; i < msg.dwBufferCount; ++i) {
+    const TWSABuf& b = msg.lpBuffers[i];
+    if (b.len > 0 && !b.buf) return Fail(WSAEFAULT);
+    iov[i] = {b.buf, b.len};
+    total += b.len;
+  }
+  if (total > INT_MAX) return Fail(WSAEINVAL);
+  return 0;
+}
+
+// The one control record this library knows, translated into ACtrl; the WS_MSG_CTRUNC
+// flag when it does not fit.
+void WritePacketInfo(const in_pktinfo& info, TWSAMsg& msg) {
+  if (!msg.Control.buf || msg.Control.len < WSACMsgSpace(sizeof(TInPktInfo))) {
+    msg.Control.len = 0;
+    msg.dwFlags |= WS_MSG_CTRUNC;
+    return;
+  }
+  auto* header = reinterpret_cast<TWSACMsgHdr*>(msg.Control.buf);
+  header->cmsg_len = WSACMsgLen(sizeof(TInPktInfo));
+  header->cmsg_level = WS_IPPROTO_IP;
+  header->cmsg_type = WS_IP_PKTINFO;
+  TInPktInfo out{};
+  // The local address the datagram reached; for a broadcast, the arrival interface's
+  // address, which is what a reply needs as its source.
+  std::memcpy(out.ipi_addr.s_b, &info.ipi_spec_dst.s_addr, 4);
+  out.ipi_ifindex = static_cast<uint32_t>(info.ipi_ifindex);
+  std::memcpy(WSACMsgData(header), &out, sizeof out);
+  msg.Control.len = static_cast<uint32_t>(WSACMsgSpace(sizeof(TInPktInfo)));
+}
+
+}  // namespace
+
+int RecvMsg(TSocket s, TWSAMsg* msg, uint32_t* received, void* overlapped, void* completion) {
+  if (!Started()) return Fail(WSANOTINITIALISED);
+  const int fd = Fd(s);
+  if (fd < 0) return Fail(WSAENOTSOCK);
+  if (!msg) return Fail(WSAEFAULT);
+  if (overlapped || completion) return Fail(WSAEOPNOTSUPP);
+  int pflags;
+  if (MapFlags(static_cast<int>(msg->dwFlags), pflags) != 0) return SOCKET_ERROR;
+  if (msg->name && msg->namelen < static_cast<int>(sizeof(TSockAddrIn))) return Fail(WSAEFAULT);
+  std::vector<iovec> iov;
+  size_t total;
+  if (GatherBuffers(*msg, iov, total) != 0) return SOCKET_ERROR;
+  sockaddr_in from{};
+  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(in_pktinfo))];
+  msghdr m{};
+  m.msg_name = &from;
+  m.msg_namelen = sizeof from;
+  m.msg_iov = iov.data();
+  m.msg_iovlen = iov.size();
+  m.msg_control = control;
+  m.msg_controllen = sizeof control;
+  ssize_t n;
+  do {
+    n = C().recvmsg(fd, &m, pflags | MSG_TRUNC);
+  } while (n < 0 && errno == EINTR);
+  if (n < 0) return FailErrno(fd);
+  msg->dwFlags = 0;
+  if (msg->name) {
+    if (m.msg_namelen >= sizeof from && from.sin_family == AF_INET)
+      WriteAddress(from, msg->name, &msg->namelen);
+    else
+      msg->namelen = 0;
+  }
+  const uint32_t control_room = msg->Control.len;
+  msg->Control.len = 0;
+  for (cmsghdr* c = CMSG_FIRSTHDR(&m); c; c = CMSG_NXTHDR(&m, c)) {
+    if (c->cmsg_level != IPPROTO_IP || c->cmsg_type != IP_PKTINFO) continue;
+    in_pktinfo info;
+    std::memcpy(&info, CMSG_DATA(c), sizeof info);
+    msg->Control.len = control_room;
+    WritePacketInfo(info, *msg);
+  }
+  if (static_cast<size_t>(n) > total && SocketType(fd) == SOCK_DGRAM) {
+    msg->dwFlags |= WS_MSG_TRUNC;
+    return Fail(WSAEMSGSIZE);
+  }
+  if (received) *received = static_cast<uint32_t>(n);
+  return 0;
+}
+
+int SendMsg(TSocket s, TWSAMsg* msg, uint32_t flags, uint32_t* sent, void* overlapped,
+            void* completion) {
+  if (!Started()) return Fail(WSANOTINITIALISED);
+  const int fd = Fd(s);
+  if (fd < 0) return Fail(WSAENOTSOCK);
+  if (!msg) return Fail(WSAEFAULT);
+  if (overlapped || completion) return Fail(WSAEOPNOTSUPP);
+  int pflags;
+  if (MapFlags(static_cast<int>(flags), pflags) != 0) return SOCKET_ERROR;
+  std::vector<iovec> iov;
+  size_t total;
+  if (GatherBuffers(*msg, iov, total) != 0) return SOCKET_ERROR;
+  sockaddr_in to{};
+  msghdr m{};
+  if (msg->name) {
+    if (ReadAddress(msg->name, msg->namelen, to) != 0) return SOCKET_ERROR;
+    m.msg_name = &to;
+    m.msg_namelen = sizeof to;
+  }
+  m.msg_iov = iov.data();
+  m.msg_iovlen = iov.size();
+  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(in_pktinfo))] = {};
+  if (msg->Control.len > 0) {
+    if (!msg->Control.buf || msg->Control.len < WSACMsgLen(0)) return Fail(WSAEFAULT);
+    // Only the one record this library knows; any other is refused, not ignored.
+    TWSACMsgHdr header;
+    std::memcpy(&header, msg->Control.buf, sizeof header);
+    if (header.cmsg_level != WS_IPPROTO_IP || header.cmsg_type != WS_IP_PKTINFO ||
+        header.cmsg_len != WSACMsgLen(sizeof(TInPktInfo)) || msg->Control.len < header.cmsg_len)
+      return Fail(WSAEINVAL);
+    TInPktInfo in;
+    std::memcpy(&in, msg->Control.buf + sizeof header, sizeof in);
+    cmsghdr* c = reinterpret_cast<cmsghdr*>(control);
+    c->cmsg_level = IPPROTO_IP;
+    c->cmsg_type = IP_PKTINFO;
+    c->cmsg_len = CMSG_LEN(sizeof(in_pktinfo));
+    in_pktinfo out{};
+    out.ipi_ifindex = static_cast<int>(in.ipi_ifindex);
+    std::memcpy(&out.ipi_spec_dst.s_addr, in.ipi_addr.s_b, 4);
+    std::memcpy(CMSG_DATA(c), &out, sizeof out);
+    m.msg_control = control;
+    m.msg_controllen = sizeof control;
+  }
+  ssize_t n;
+  do {
+    n = C().sendmsg(fd, &m, pflags | MSG_NOSIGNAL);
+  } while (n < 0 && errno == EINTR);
+  if (n < 0) return FailErrno(fd);
+  if (sent) *sent = static_cast<uint32_t>(n);
+  return 0;
 }
 
 int Shutdown(TSocket s, int how) {

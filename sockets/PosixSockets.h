@@ -21,6 +21,10 @@ int SetSockOpt(TSocket s, int level, int optname, const char* optval, int optlen
 int Select(TFDSet* readfds, TFDSet* writefds, TFDSet* exceptfds, const TTimeVal* timeout);
 int RecvFrom(TSocket s, char* buf, int len, int flags, TSockAddr* from, int* fromlen);
 int SendTo(TSocket s, const char* buf, int len, int flags, const TSockAddr* to, int tolen);
+// Message receive and send with the WS_IP_PKTINFO record as the one control record.
+int RecvMsg(TSocket s, TWSAMsg* msg, uint32_t* received, void* overlapped, void* completion);
+int SendMsg(TSocket s, TWSAMsg* msg, uint32_t flags, uint32_t* sent, void* overlapped,
+            void* completion);
 int Shutdown(TSocket s, int how);
 int CloseSocket(TSocket s);
 

@@ -42,8 +42,8 @@ class Peer {
   int Port() const { return port_; }
   int Fd() const { return fd_; }
 
-  void SendTo(int port, const std::string& bytes) const {
-    sockaddr_in a = Address("127.0.0.1", port);
+  void SendTo(int port, const std::string& bytes, const char* address = "127.0.0.1") const {
+    sockaddr_in a = Address(address, port);
     ::sendto(fd_, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&a), sizeof a);
   }
 
@@ -57,8 +57,14 @@ class Peer {
     ssize_t n = recvfrom(fd_, buf.data(), buf.size(), 0, reinterpret_cast<sockaddr*>(&from), &len);
     if (n < 0) return std::nullopt;
     buf.resize(static_cast<size_t>(n));
+    char text[INET_ADDRSTRLEN] = "";
+    inet_ntop(AF_INET, &from.sin_addr, text, sizeof text);
+    last_from_ = text;
     return std::make_pair(buf, static_cast<int>(ntohs(from.sin_port)));
   }
+
+  // The source address of the datagram Receive returned last.
+  const std::string& LastFrom() const { return last_from_; }
 
   static sockaddr_in Address(const char* ip, int port) {
     sockaddr_in a{};
@@ -72,6 +78,7 @@ class Peer {
   int fd_;
   bool bound_ = false;
   int port_ = 0;
+  std::string last_from_;
 };
 
 // A port on 127.0.0.1 that nobody holds at the moment.

@@ -148,6 +148,28 @@ TEST_F(SocketLibraryTest, FailuresReportTheWindowsSocketsNumbers) {
        WSAEAFNOSUPPORT},
       {"a wait on nothing", [&] { return ws::select(0, nullptr, nullptr, nullptr, nullptr); },
        WSAEINVAL},
+      {"a message receive with an overlapped record",
+       [&] {
+         TWSAMsg m{};
+         char overlapped[32];
+         return ws::WSARecvMsg(fresh, &m, nullptr, overlapped, nullptr);
+       },
+       WSAEOPNOTSUPP},
+      {"a message send with a control record the library does not know",
+       [&] {
+         TWSABuf data{1, buf};
+         alignas(8) char control[WSACMsgSpace(4)] = {};
+         const TWSACMsgHdr header{WSACMsgLen(4), WS_SOL_SOCKET, 1};
+         std::memcpy(control, &header, sizeof header);
+         TWSAMsg m{const_cast<TSockAddr*>(Generic(dest)),
+                   sizeof dest,
+                   &data,
+                   1,
+                   {sizeof control, control},
+                   0};
+         return ws::WSASendMsg(fresh, &m, 0, nullptr, nullptr, nullptr);
+       },
+       WSAEINVAL},
   };
   for (auto& c : cases) {
     ws::WSASetLastError(0);

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -142,6 +143,33 @@ TEST_F(UDPServerTest, AFailingHandlerDoesNotStopTheNextAndRepliesLeaveFromTheBou
   EXPECT_EQ(reply->second, port);
   EXPECT_TRUE(server_->Active());
   EXPECT_EQ(server_->Binding(), server_->Bindings()->Items(0));
+}
+
+TEST_F(UDPServerTest, AReplyCanLeaveFromTheAddressItsRequestWasSentTo) {
+  // Every 127/8 address is this machine's: a request to 127.0.0.7 must not be answered
+  // from 127.0.0.1, the address the system would pick for the way back.
+  auto sent_to = std::make_shared<std::vector<TIdPacketInfo>>();
+  handler_ = [this, sent_to](TIdSocketHandle* binding) {
+    sent_to->push_back(binding->PeerSentTo());
+    const bool from_request = At(Count() - 1).bytes == "from request";
+    binding->SendDatagram(binding->PeerAddress(), binding->PeerPortNumber(), "re", 2,
+                          from_request ? binding->PeerSentTo() : TIdPacketInfo{});
+  };
+  TIdSocketHandle* b = server_->Bindings()->AddBinding();
+  b->SetIP("0.0.0.0");
+  server_->SetActive(true);
+  const int port = b->Port();
+  Peer peer;
+  size_t n = 0;
+  for (const char* how : {"from request", "plain"}) {
+    peer.SendTo(port, how, "127.0.0.7");
+    ASSERT_TRUE(WaitForDeliveries(++n));
+    ASSERT_TRUE(peer.Receive()) << how;
+    EXPECT_EQ(peer.LastFrom(), std::string(how) == "plain" ? "127.0.0.1" : "127.0.0.7") << how;
+  }
+  ASSERT_EQ(sent_to->size(), 2u);
+  EXPECT_EQ(sent_to->at(0).LocalIP, "127.0.0.7");
+  EXPECT_GT(sent_to->at(0).InterfaceIndex, 0);
 }
 
 TEST_F(UDPServerTest, ThreadedEventRunsTheHandlerOnTheListenerThread) {
