@@ -28,11 +28,15 @@ int main(int argc, char** argv) {
     if (Application.Headless() && form->abfOneInstance1->Terminate())
       std::fprintf(stderr, "%s: another copy is running already; this one ends.\n",
                    Application.Title().c_str());
+    // Headless, a service manager must see a start that failed (its message is out
+    // already) to restart the service; a window stays open with its message box.
+    else if (Application.Headless() && form->StartupStatus != kExitOk)
+      return form->StartupStatus;
   } catch (...) {
     // A failure before the window's creation handler ends the program.
     Application.HandleException(std::current_exception());
-    return 1;
+    return kExitStartFailed;
   }
   Application.Run();
-  return 0;
+  return kExitOk;
 }

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "app/ButtonGlyphs.h"
+#include "app/DiscoveryExchange.h"
 #include "app/DiscoveryProtocol.h"
 #include "app/ProgramIcon.h"
 #include "framework/Icons.h"
@@ -73,8 +74,10 @@ TKorvantisServerServiceMainForm::TKorvantisServerServiceMainForm(TComponent* AOw
   Memo1->SetTabOrder(0);
   Memo1->SetMaxLines(kLogLineLimit);
   Log.Attach(std::make_unique<TMemoLogSink>(Memo1));
-  if (TApplication* app = ApplicationOf(this); app && app->Headless())
-    Log.Attach(std::make_unique<TStdoutLogSink>());
+  if (TApplication* app = ApplicationOf(this); app && app->Headless()) {
+    Log.Attach(std::make_unique<TStdoutLogSink>(1));
+    Log.AttachFailureSink(std::make_unique<TStdoutLogSink>(2));
+  }
 
   Edit1 = TComponent::Create<TEdit>(this);
   Edit1->SetName("Edit1");
@@ -205,10 +208,30 @@ TApplication& TKorvantisServerServiceMainForm::App() const {
 void TKorvantisServerServiceMainForm::FormCreate(TObject* Sender) {
   // A headless copy that is ending because another one runs opens nothing: its one
   // line on standard error says why.
-  if (App().Headless() && abfOneInstance1->Terminate()) return;
+  if (App().Headless() && abfOneInstance1->Terminate()) {
+    StartupStatus = kExitOk;
+    return;
+  }
+  StartupStatus = kExitSettingsUnreadable;
   std::string data_path = LMDIniCtrl1->ReadSetting("Application", "Data Path", kDefaultDataPath);
   Edit1->SetText(data_path);
+  const std::string networks = LMDIniCtrl1->ReadSetting("Application", kAllowedNetworksValue, "");
+  std::optional<TAllowedNetworks> allowed;
+  if (!Trim(networks).empty()) {
+    std::string why;
+    allowed = ParseAllowedNetworks(networks, why);
+    if (!allowed)
+      throw EConvertError(
+          Format("The setting \"%s\" is not valid: %s", kAllowedNetworksValue, why.c_str()));
+  }
+  Policy = std::make_unique<TRequesterPolicy>(std::move(allowed));
+  refusal_timer_ = std::make_unique<TTimer>(nullptr);
+  refusal_timer_->SetInterval(1000);
+  refusal_timer_->SetOnTimer([this](TObject*) { LogRefusals(); });
+
+  StartupStatus = kExitPortUnavailable;
   IdUDPServer1->SetActive(true);
+  StartupStatus = kExitOk;
   for (int i = 0; i < IdUDPServer1->Bindings()->Count(); ++i) {
     TIdSocketHandle* b = IdUDPServer1->Bindings()->Items(i);
     const int granted = b->IntegerOption(Id_SOL_SOCKET, Id_SO_RCVBUF);
@@ -220,24 +243,39 @@ void TKorvantisServerServiceMainForm::FormCreate(TObject* Sender) {
 
 void TKorvantisServerServiceMainForm::IdUDPServer1UDPRead(TObject* Sender, TStream* AData,
                                                           TIdSocketHandle* ABinding) {
-  if (IsDestroying()) return;
+  if (IsDestroying() || !Policy) return;
   std::string request(static_cast<size_t>(AData->Size()), '\0');
   AData->SetPosition(0);
   AData->ReadBuffer(request.data(), static_cast<int64_t>(request.size()));
-  if (!discovery::IsRequest(request)) return;
-
-  // One query of the machine's name serves the log line and the reply.
-  const std::string computer = LMDSysInfo1->Computername();
-  Log.Request(ABinding->PeerAddress(), computer, request);
-  const std::string text = discovery::ReplyText(ABinding->PeerAddress(), computer, Edit1->Text());
-  const std::optional<discovery::Reply> reply = discovery::BuildReply(text);
-  if (!reply) {
-    Log.Add(Format("Reply to %s not sent: %d bytes do not fit in %d", ABinding->PeerAddress(),
-                   text.size(), discovery::kReplySize));
-    return;
+  const std::string& peer = ABinding->PeerAddress();
+  const TExchange exchange = Exchange(
+      request, peer, [this] { return LMDSysInfo1->Computername(); }, Edit1->Text(), *Policy);
+  if (exchange.kind != TExchange::Answered) return;
+  Log.Add(exchange.log_line);
+  if (!exchange.reply) return ReportFailure(exchange.failure);
+  try {
+    // From the address the request was sent to: a station takes the reply's source for
+    // the server's address. The way out is the routes' choice, not forced to the arrival
+    // interface: a requester with no way back is reported, not guessed to be on its link.
+    ABinding->SendDatagram(peer, discovery::kStationPort, exchange.reply->data(),
+                           static_cast<int>(exchange.reply->size()),
+                           TIdPacketInfo{ABinding->PeerSentTo().LocalIP, 0});
+  } catch (const Exception& e) {
+    // A socket error's text has two lines; a log line has one.
+    std::string reason;
+    for (char c : e.Message())
+      if (c != '\r') reason += c == '\n' ? ' ' : c;
+    ReportFailure(ReplyNotSentLine(peer, reason));
   }
-  ABinding->SendDatagram(ABinding->PeerAddress(), discovery::kStationPort, reply->data(),
-                         static_cast<int>(reply->size()));
+}
+
+void TKorvantisServerServiceMainForm::LogRefusals() {
+  if (!Policy) return;
+  if (std::optional<std::string> line = Policy->TakeSummary()) Log.Add(*line);
+}
+
+void TKorvantisServerServiceMainForm::ReportFailure(const std::string& line) {
+  Log.Failure(line);
 }
 
 void TKorvantisServerServiceMainForm::ExitButtonClick(TObject* Sender) {

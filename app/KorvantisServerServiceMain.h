@@ -2,8 +2,11 @@
 // non-visual components that answer the stations.
 #pragma once
 
+#include <memory>
 #include <string>
 
+#include "app/ExitStatus.h"
+#include "app/RequesterPolicy.h"
 #include "app/ServiceLog.h"
 #include "framework/AppEvnts.h"
 #include "framework/ExtCtrls.h"
@@ -24,6 +27,8 @@
 inline constexpr const char* kDefaultDataPath = "C:\\Program Files\\Korvantis\\Data\\New Company";
 // The log list keeps this many newest lines, so a flood of requests cannot exhaust memory.
 inline constexpr size_t kLogLineLimit = 10000;
+// The setting beside "Data Path" that names the networks whose requesters are answered.
+inline constexpr const char* kAllowedNetworksValue = "Allowed Networks";
 // Socket receive buffer asked for, so that a burst of requests from stations powering up
 // together waits in the socket instead of being lost.
 inline constexpr int kBurstReceiveBuffer = 4 << 20;
@@ -58,6 +63,11 @@ class TKorvantisServerServiceMainForm : public TForm {
   TTimer* Timer1;
   // One line per answered request: to Memo1, and headless to standard output as well.
   TServiceLog Log;
+  // Which requesters are answered; made from the settings when the window is created.
+  std::unique_ptr<TRequesterPolicy> Policy;
+  // What the window's creation came to: kExitOk once the port is open (or another copy
+  // runs), else the status naming the step that failed.
+  TExitStatus StartupStatus = kExitStartFailed;
 
   void FormCreate(TObject* Sender);
   void IdUDPServer1UDPRead(TObject* Sender, TStream* AData, TIdSocketHandle* ABinding);
@@ -74,4 +84,10 @@ class TKorvantisServerServiceMainForm : public TForm {
 
  private:
   TApplication& App() const;
+  // The policy's count of refused requests, into the log at most once a minute.
+  void LogRefusals();
+  // A log line, and headless a line on standard error too.
+  void ReportFailure(const std::string& line);
+
+  std::unique_ptr<TTimer> refusal_timer_;
 };

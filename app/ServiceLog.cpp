@@ -21,8 +21,22 @@ void TServiceLog::Attach(std::unique_ptr<TLogSink> sink) {
   sinks_.push_back(std::move(sink));
 }
 
+void TServiceLog::AttachFailureSink(std::unique_ptr<TLogSink> sink) {
+  failure_sinks_.push_back(std::move(sink));
+}
+
 void TServiceLog::Add(const std::string& line) noexcept {
-  for (const auto& sink : sinks_) {
+  WriteTo(sinks_, line);
+}
+
+void TServiceLog::Failure(const std::string& line) noexcept {
+  WriteTo(sinks_, line);
+  WriteTo(failure_sinks_, line);
+}
+
+void TServiceLog::WriteTo(const std::vector<std::unique_ptr<TLogSink>>& sinks,
+                          const std::string& line) noexcept {
+  for (const auto& sink : sinks) {
     try {
       sink->Write(line);
     } catch (...) {

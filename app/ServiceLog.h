@@ -36,15 +36,23 @@ class TServiceLog {
   TServiceLog& operator=(const TServiceLog&) = delete;
 
   void Attach(std::unique_ptr<TLogSink> sink);
+  // A sink that gets only the failure lines (headless: standard error).
+  void AttachFailureSink(std::unique_ptr<TLogSink> sink);
   // Passes the line to every sink. A sink that fails loses the line, nothing more: a
   // log never stops answering.
   void Add(const std::string& line) noexcept;
+  // A line saying what failed: to every sink, and to the failure sinks too.
+  void Failure(const std::string& line) noexcept;
   void Request(std::string_view peer, std::string_view computer_name, std::string_view request) {
     Add(RequestLogLine(peer, computer_name, request));
   }
 
  private:
+  static void WriteTo(const std::vector<std::unique_ptr<TLogSink>>& sinks,
+                      const std::string& line) noexcept;
+
   std::vector<std::unique_ptr<TLogSink>> sinks_;
+  std::vector<std::unique_ptr<TLogSink>> failure_sinks_;
 };
 
 // Appends to a log list.
@@ -57,8 +65,8 @@ class TMemoLogSink : public TLogSink {
   TMemo* memo_;
 };
 
-// Standard output, one line per line as the log list shows it (control characters as
-// \xNN), in UTF-8.
+// Standard output (or another descriptor), one line per line as the log list shows it
+// (control characters as \xNN), in UTF-8.
 class TStdoutLogSink : public TLogSink {
  public:
   explicit TStdoutLogSink(int fd = 1);

@@ -14,58 +14,17 @@
 #include <thread>
 #include <vector>
 
+#include "tests/app/HeadlessServer.h"
 #include "tests/support/Harness.h"
 
 using namespace std::chrono_literals;
 
 namespace {
 
-const std::string kMarker = "KORVANTIS_POS_SERVER";
+using e2e::kMarker;
+using e2e::LogLine;
+using e2e::Server;
 const std::string kUnknown = "(Unknown/\xCD\xE5\xE8\xE7\xE2\xE5\xF1\xF2\xED\xEE)";
-
-// The program, run headless with a registry of its own.
-class Server {
- public:
-  explicit Server(std::map<std::string, std::string> env = {}) {
-    env.emplace("KORVANTIS_REGISTRY", registry_.Path());
-    env.emplace("XDG_RUNTIME_DIR", registry_.Path());
-    env.emplace("KORVANTIS_HOSTNAME", "backoffice");
-    env_ = env;
-  }
-  void SetDataPath(const std::string& path) {
-    Reg({"add", "HKLM\\Software\\Orlanvey\\Korvantis\\Application", "/v", "Data Path", "/t",
-         "REG_SZ", "/d", path, "/f"});
-  }
-  void Reg(const std::vector<std::string>& args) {
-    std::vector<std::string> argv{BinDir() + "/korvantis-reg"};
-    argv.insert(argv.end(), args.begin(), args.end());
-    Process reg(argv, env_);
-    ASSERT_EQ(reg.Wait(10s), 0) << reg.ReadError(100ms);
-  }
-  // Starts the program and waits until it listens (or gave up trying).
-  Process& Start(bool expect_listening = true) {
-    process_ = std::make_unique<Process>(
-        std::vector<std::string>{BinDir() + "/KorvantisServerService", "--headless"}, env_);
-    if (expect_listening) {
-      EXPECT_TRUE(WaitForUdpPort(17007, 10s));
-    }
-    return *process_;
-  }
-  Process& process() { return *process_; }
-
- private:
-  TempDir registry_;
-  std::map<std::string, std::string> env_;
-  std::unique_ptr<Process> process_;
-};
-
-// The next line of the service log. A machine whose net.core.rmem_max is below what the
-// program asks for gets a start-up line about it first; it is passed over.
-std::optional<std::string> LogLine(Process& p, std::chrono::milliseconds timeout) {
-  auto line = p.ReadLine(timeout);
-  if (line && line->starts_with("Port 17007 receives bursts")) line = p.ReadLine(timeout);
-  return line;
-}
 
 std::string Padded(const std::string& text) {
   return text + std::string(500 - text.size(), '\0');
@@ -180,21 +139,37 @@ TEST(Discovery, WithoutTheSettingTheDefaultDataPathIsAnnounced) {
                                 "C:\\Program Files\\Korvantis\\Data\\New Company***"));
 }
 
-TEST(Startup, ABusyPortIsReportedAndTheProgramRunsOnWithoutAnswering) {
-  UdpPeer blocker(17007, "0.0.0.0");
-  Server server;
-  Process& p = server.Start(false);
-  EXPECT_NE(
-      p.ReadError(10s).find(
-          "Korvantisserverservice: Could not bind socket. Address and port are already in use."),
-      std::string::npos);
-  UdpPeer station(17008);
-  station.SendTo(kMarker, 17007);
-  EXPECT_TRUE(blocker.Receive(2s)) << "the request reaches the port's holder";
-  EXPECT_FALSE(station.Receive(300ms));
-  EXPECT_TRUE(p.Running());
-  p.Signal(SIGTERM);
-  EXPECT_EQ(p.Wait(5s), 0);
+// A service manager sees a start that failed and restarts the service; a deaf copy
+// that runs on would pass for working.
+TEST(Startup, AFailedStartPrintsItsMessageAndEndsWithTheStatusThatNamesIt) {
+  const std::string key = "[HKEY_LOCAL_MACHINE\\Software\\Orlanvey\\Korvantis\\Application]\n";
+  struct Case {
+    const char* what;
+    std::string hive;  // HKEY_LOCAL_MACHINE.reg; empty: none
+    bool port_busy;
+    int status;
+    std::string message;
+  } cases[] = {
+      {"busy port", "", true, 3,
+       "Korvantisserverservice: Could not bind socket. Address and port are already in use."},
+      {"damaged hive", "REGEDIT4\n\n" + key + "\"Data Path\"=D:\\Shop\n", false, 4,
+       "Damaged registry file"},
+      {"data path of the wrong type", "REGEDIT4\n\n" + key + "\"Data Path\"=dword:00000001\n",
+       false, 4, "Data Path"},
+      {"networks that are none",
+       "REGEDIT4\n\n" + key + "\"Allowed Networks\"=\"10.0.0.0/8, 300.1.2.3\"\n", false, 4,
+       "The setting \"Allowed Networks\" is not valid: \"300.1.2.3\" is neither a network "
+       "such as 192.0.2.0/24, an address nor *"},
+  };
+  for (const Case& c : cases) {
+    std::optional<UdpPeer> blocker;
+    if (c.port_busy) blocker.emplace(17007, "0.0.0.0");
+    Server server;
+    if (!c.hive.empty()) server.WriteMachineHive(c.hive);
+    Process& p = server.Start(false);
+    EXPECT_EQ(p.Wait(10s), c.status) << c.what;
+    EXPECT_NE(p.ReadError(1s).find(c.message), std::string::npos) << c.what;
+  }
 }
 
 TEST(Shutdown, SigtermDuringAFloodEndsWithinASecondAndFreesThePort) {

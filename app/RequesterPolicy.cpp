@@ -1,0 +1,142 @@
+#include "app/RequesterPolicy.h"
+
+#include <algorithm>
+#include <charconv>
+
+namespace {
+
+constexpr bool IsSeparator(char c) {
+  return c == ',' || c == ';' || c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+constexpr bool IsLoopback(uint32_t a) {
+  return a >> 24 == 127;
+}
+
+std::string Plural(uint64_t n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+}  // namespace
+
+std::optional<TAllowedNetworks> ParseAllowedNetworks(std::string_view AText, std::string& AError) {
+  TAllowedNetworks result;
+  size_t i = 0;
+  while (i < AText.size()) {
+    if (IsSeparator(AText[i])) {
+      ++i;
+      continue;
+    }
+    size_t end = i;
+    while (end < AText.size() && !IsSeparator(AText[end])) ++end;
+    const std::string_view item = AText.substr(i, end - i);
+    i = end;
+    if (item == "*") {
+      result.any = true;
+      continue;
+    }
+    const size_t slash = item.find('/');
+    const std::optional<uint32_t> address = ParseIPv4(item.substr(0, slash));
+    int length = 32;
+    bool ok = address.has_value();
+    if (ok && slash != std::string_view::npos) {
+      const std::string_view digits = item.substr(slash + 1);
+      const auto [p, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), length);
+      ok = !digits.empty() && digits.size() <= 2 && ec == std::errc() &&
+           p == digits.data() + digits.size() && length >= 0 && length <= 32;
+    }
+    if (!ok) {
+      AError = "\"" + std::string(item) +
+               "\" is neither a network such as 192.0.2.0/24, an address nor *";
+      return std::nullopt;
+    }
+    result.networks.push_back({*address, PrefixMask(length)});
+  }
+  if (!result.any && result.networks.empty()) {
+    AError = "the list names no network";
+    return std::nullopt;
+  }
+  return result;
+}
+
+const std::vector<TIPv4Network>& PrivateNetworks() {
+  static const std::vector<TIPv4Network> networks{
+      {0x0A000000, PrefixMask(8)},   // 10/8
+      {0xAC100000, PrefixMask(12)},  // 172.16/12
+      {0xC0A80000, PrefixMask(16)},  // 192.168/16
+      {0xA9FE0000, PrefixMask(16)},  // 169.254/16
+  };
+  return networks;
+}
+
+TRequesterPolicy::TRequesterPolicy(std::optional<TAllowedNetworks> AConfigured,
+                                   TLocalNetworksSource ALocalNetworks)
+    : configured_(std::move(AConfigured)), local_source_(std::move(ALocalNetworks)) {}
+
+bool TRequesterPolicy::InLocalNetworks(uint32_t AAddress) const {
+  return std::any_of(local_.begin(), local_.end(),
+                     [&](const TIPv4Network& n) { return n.Contains(AAddress); });
+}
+
+bool TRequesterPolicy::Allowed(uint32_t AAddress, TClock::time_point ANow) {
+  if (IsLoopback(AAddress)) return true;
+  if (configured_) {
+    return configured_->any ||
+           std::any_of(configured_->networks.begin(), configured_->networks.end(),
+                       [&](const TIPv4Network& n) { return n.Contains(AAddress); });
+  }
+  const auto& priv = PrivateNetworks();
+  if (std::any_of(priv.begin(), priv.end(),
+                  [&](const TIPv4Network& n) { return n.Contains(AAddress); }))
+    return true;
+  if (!local_read_ || ANow - *local_read_ >= kInterfacesFresh) {
+    local_ = local_source_();
+    local_read_ = ANow;
+  } else if (!InLocalNetworks(AAddress) && ANow - *local_read_ >= std::chrono::seconds(1)) {
+    // An interface may have come up since: read again before refusing.
+    local_ = local_source_();
+    local_read_ = ANow;
+  }
+  return InLocalNetworks(AAddress);
+}
+
+TRequesterVerdict TRequesterPolicy::Check(std::string_view AAddress, TClock::time_point ANow) {
+  const std::optional<uint32_t> address = ParseIPv4(AAddress);
+  std::lock_guard lock(mutex_);
+  if (!address || !Allowed(*address, ANow)) {
+    ++outside_;
+    last_outside_ = AAddress;
+    return TRequesterVerdict::OutsideNetworks;
+  }
+  if (!IsLoopback(*address) && !limiter_.Take(*address, ANow)) {
+    ++over_limit_;
+    last_over_limit_ = AAddress;
+    return TRequesterVerdict::OverLimit;
+  }
+  return TRequesterVerdict::Answer;
+}
+
+std::optional<std::string> TRequesterPolicy::TakeSummary(TClock::time_point ANow) {
+  std::lock_guard lock(mutex_);
+  if (outside_ + over_limit_ == 0) return std::nullopt;
+  if (last_summary_ && ANow - *last_summary_ < kSummaryInterval) return std::nullopt;
+  std::string line = Plural(outside_ + over_limit_, "request", "requests") + " not answered";
+  if (last_summary_)
+    line += " in the last " +
+            std::to_string(
+                std::chrono::duration_cast<std::chrono::seconds>(ANow - *last_summary_).count()) +
+            " s";
+  line += ":";
+  if (outside_)
+    line += " " + std::to_string(outside_) + " from outside the allowed networks (latest " +
+            last_outside_ + ")";
+  if (outside_ && over_limit_) line += ",";
+  if (over_limit_)
+    line += " " + std::to_string(over_limit_) + " over the reply limit of " +
+            std::to_string(static_cast<int>(TReplyLimiter::kBurst)) + " at once and " +
+            std::to_string(static_cast<int>(TReplyLimiter::kPerSecond)) +
+            " a second per address (latest " + last_over_limit_ + ")";
+  outside_ = over_limit_ = 0;
+  last_summary_ = ANow;
+  return line;
+}
