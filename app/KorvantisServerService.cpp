@@ -1,22 +1,36 @@
 // Program entry: the application object, the main window and the message loop.
 #include <cstdio>
-#include <cstring>
 #include <exception>
+#include <string_view>
 
 #include "app/KorvantisServerServiceMain.h"
 #include "app/ProgramIcon.h"
 #include "app/ProgramInfo.h"
 #include "framework/Forms.h"
+#include "platform/ServiceManager.h"
+
+namespace {
+
+constexpr int kExitUsage = 2;
+
+}  // namespace
 
 int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--help") == 0) {
+    const std::string_view arg = argv[i];
+    if (arg == "--help") {
       std::fputs(kUsage, stdout);
       return 0;
     }
-    if (std::strcmp(argv[i], "--version") == 0) {
-      std::printf("%s %s\n", kProgramName, kProgramVersion);
+    if (arg == "--version") {
+      std::printf("%s (%s) %s\n", kProgramFile, kProgramName, kProgramVersion);
       return 0;
+    }
+    // Only double-dash words are ours: Qt's options (-platform, -style) pass on to Qt.
+    if (arg.starts_with("--") && arg != "--headless") {
+      std::fprintf(stderr, "%s: unknown option '%s'\nTry '%s --help'.\n", kProgramFile, argv[i],
+                   kProgramFile);
+      return kExitUsage;
     }
   }
   TApplication Application;
@@ -34,5 +48,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   Application.Run();
+  // The loop has ended: what follows is closing the socket and the listener.
+  NotifyServiceStopping();
   return 0;
 }

@@ -9,6 +9,7 @@
 #include "framework/Menus.h"
 #include "framework/SysUtils.h"
 #include "net/IdStackConsts.h"
+#include "platform/ServiceManager.h"
 
 namespace {
 
@@ -209,6 +210,7 @@ void TKorvantisServerServiceMainForm::FormCreate(TObject* Sender) {
   std::string data_path = LMDIniCtrl1->ReadSetting("Application", "Data Path", kDefaultDataPath);
   Edit1->SetText(data_path);
   IdUDPServer1->SetActive(true);
+  NotifyServiceReady();
   for (int i = 0; i < IdUDPServer1->Bindings()->Count(); ++i) {
     TIdSocketHandle* b = IdUDPServer1->Bindings()->Items(i);
     const int granted = b->IntegerOption(Id_SOL_SOCKET, Id_SO_RCVBUF);
