@@ -1,22 +1,31 @@
 // Program entry: the application object, the main window and the message loop.
 #include <cstdio>
-#include <cstring>
 #include <exception>
+#include <string_view>
 
+#include "app/ExitStatus.h"
 #include "app/KorvantisServerServiceMain.h"
 #include "app/ProgramIcon.h"
 #include "app/ProgramInfo.h"
 #include "framework/Forms.h"
+#include "platform/ServiceManager.h"
 
 int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--help") == 0) {
+    const std::string_view arg = argv[i];
+    if (arg == "--help") {
       std::fputs(kUsage, stdout);
-      return 0;
+      return kExitOk;
     }
-    if (std::strcmp(argv[i], "--version") == 0) {
-      std::printf("%s %s\n", kProgramName, kProgramVersion);
-      return 0;
+    if (arg == "--version") {
+      std::printf("%s (%s) %s\n", kProgramFile, kProgramName, kProgramVersion);
+      return kExitOk;
+    }
+    // Only double-dash words are ours: Qt's options (-platform, -style) pass on to Qt.
+    if (arg.starts_with("--") && arg != "--headless") {
+      std::fprintf(stderr, "%s: unknown option '%s'\nTry '%s --help'.\n", kProgramFile, argv[i],
+                   kProgramFile);
+      return kExitUsage;
     }
   }
   TApplication Application;
@@ -38,5 +47,7 @@ int main(int argc, char** argv) {
     return kExitStartFailed;
   }
   Application.Run();
+  // The loop has ended: what follows is closing the socket and the listener.
+  NotifyServiceStopping();
   return kExitOk;
 }

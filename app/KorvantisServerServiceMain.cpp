@@ -10,6 +10,7 @@
 #include "framework/Menus.h"
 #include "framework/SysUtils.h"
 #include "net/IdStackConsts.h"
+#include "platform/ServiceManager.h"
 
 namespace {
 
@@ -232,6 +233,7 @@ void TKorvantisServerServiceMainForm::FormCreate(TObject* Sender) {
   StartupStatus = kExitPortUnavailable;
   IdUDPServer1->SetActive(true);
   StartupStatus = kExitOk;
+  NotifyServiceReady();
   for (int i = 0; i < IdUDPServer1->Bindings()->Count(); ++i) {
     TIdSocketHandle* b = IdUDPServer1->Bindings()->Items(i);
     const int granted = b->IntegerOption(Id_SOL_SOCKET, Id_SO_RCVBUF);

@@ -7,7 +7,8 @@ build=${KORVANTIS_BUILD_DIR:-$here/build}
 
 packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-qpa-plugins libqt6widgets6
           qt6-svg-dev libqt6svg6 fonts-liberation libgtest-dev libgmock-dev googletest libbenchmark-dev
-          clang-format iproute2 util-linux desktop-file-utils xvfb trayer xdotool x11-utils)
+          clang-format iproute2 util-linux desktop-file-utils xvfb trayer xdotool x11-utils
+          libsystemd-dev dpkg-dev lintian systemd groff-base man-db libxml2-utils)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -171,6 +171,10 @@ TEST_F(KorvantisRegTest, ClearErrorsAndExitCodes) {
       {{"query", kKey, "/v"}, 2, "ERROR: Invalid syntax.\n" + usage},
       {{"query", kKey, "/f"}, 2, "ERROR: Invalid syntax.\n" + usage},
       {{"add", kKey, "/d", "x"}, 2, "ERROR: Invalid syntax.\n" + usage},
+      // A GNU-style word is reported the way the other Korvantis programs report it.
+      {{"query", kKey, "--v", "Data Path"},
+       2,
+       "korvantis-reg: unknown option '--v'\nTry 'korvantis-reg --help'.\n"},
       {{"query", kKey},
        1,
        "ERROR: The system was unable to find the specified registry key or value.\n"},

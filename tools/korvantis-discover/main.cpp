@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "app/DiscoveryProtocol.h"
+#include "app/ProgramInfo.h"
 #include "platform/CodePage.h"
 
 namespace {
@@ -33,6 +34,7 @@ constexpr int kExitSystem = 3;
 
 constexpr const char* kHelp =
     "Usage: korvantis-discover [OPTIONS] [ADDRESS]\n"
+    "       korvantis-discover --help | --version\n"
     "\n"
     "Finds the Korvantis POS servers: sends the discovery request to ADDRESS (default\n"
     "255.255.255.255, the local network's broadcast) and lists every server that\n"
@@ -46,10 +48,13 @@ constexpr const char* kHelp =
     "  --port PORT          server port the request goes to (17007)\n"
     "  --listen-port PORT   port the replies come to (17008)\n"
     "  --verbose            report datagrams that are not valid replies on stderr\n"
-    "  --help               show this text\n"
+    "  --help               show this text and exit\n"
+    "  --version            show the version and exit\n"
     "\n"
-    "Exit status: 0 a server answered, 1 none did, 2 bad usage, 3 the request could\n"
-    "not be sent or the reply port not opened.\n";
+    "Exit status: 0 a server answered, 1 none did, 2 command line not understood,\n"
+    "3 the request could not be sent or the reply port not opened.\n"
+    "\n"
+    "More in the manual: man korvantis-discover\n";
 
 struct Options {
   std::string address = "255.255.255.255";
@@ -85,6 +90,12 @@ class Fd {
   int fd_;
 };
 
+// A usage error in the form every Korvantis program uses.
+int UsageError(const std::string& text) {
+  std::fprintf(stderr, "korvantis-discover: %s\nTry 'korvantis-discover --help'.\n", text.c_str());
+  return kExitUsage;
+}
+
 bool ParseNumber(const char* text, long min, long max, long& out) {
   char* end = nullptr;
   errno = 0;
@@ -94,15 +105,15 @@ bool ParseNumber(const char* text, long min, long max, long& out) {
   return true;
 }
 
-// Returns kExitUsage on bad usage, -1 to go on, kExitFound after --help.
+// Returns kExitUsage on bad usage, -1 to go on, kExitFound after --help or --version.
 int ParseOptions(int argc, char** argv, Options& o) {
   bool have_address = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     auto value = [&](long min, long max, long& out) {
       if (i + 1 >= argc || !ParseNumber(argv[i + 1], min, max, out)) {
-        std::fprintf(stderr, "korvantis-discover: %s needs a number from %ld to %ld\n", argv[i],
-                     min, max);
+        UsageError(std::string(arg) + " needs a number from " + std::to_string(min) + " to " +
+                   std::to_string(max));
         return false;
       }
       ++i;
@@ -111,6 +122,9 @@ int ParseOptions(int argc, char** argv, Options& o) {
     long n = 0;
     if (arg == "--help" || arg == "-h") {
       std::fputs(kHelp, stdout);
+      return kExitFound;
+    } else if (arg == "--version") {
+      std::printf("korvantis-discover (%s) %s\n", kProgramName, kProgramVersion);
       return kExitFound;
     } else if (arg == "--json") {
       o.json = true;
@@ -129,11 +143,9 @@ int ParseOptions(int argc, char** argv, Options& o) {
       if (!value(1, 65535, n)) return kExitUsage;
       o.listen_port = static_cast<uint16_t>(n);
     } else if (!arg.empty() && arg[0] == '-') {
-      std::fprintf(stderr, "korvantis-discover: unknown option %s (see --help)\n", argv[i]);
-      return kExitUsage;
+      return UsageError("unknown option '" + std::string(arg) + "'");
     } else if (have_address) {
-      std::fprintf(stderr, "korvantis-discover: one address only (see --help)\n");
-      return kExitUsage;
+      return UsageError("one address only");
     } else {
       o.address = argv[i];
       have_address = true;
@@ -190,8 +202,7 @@ int main(int argc, char** argv) {
   if (int rc = ParseOptions(argc, argv, o); rc >= 0) return rc;
   in_addr target{};
   if (!Resolve(o.address, target)) {
-    std::fprintf(stderr, "korvantis-discover: unknown address %s\n", o.address.c_str());
-    return kExitUsage;
+    return UsageError("unknown address " + o.address);
   }
 
   Fd sock(socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));

@@ -31,6 +31,16 @@ RegCommandParse Fail(std::string error) {
   return r;
 }
 
+bool IsLongOption(const std::string& arg) {
+  return arg.starts_with("--");
+}
+
+RegCommandParse UnknownOption(const std::string& arg) {
+  RegCommandParse r;
+  r.unknown_option = arg;
+  return r;
+}
+
 // "ROOT\sub\key": false when the root is not known or the path has an empty name.
 bool SplitKey(const std::string& key, RegCommand& c) {
   size_t slash = key.find('\\');
@@ -64,6 +74,12 @@ RegCommandParse ParseRegCommand(const std::vector<std::string>& args) {
     result.ok = true;
     return result;
   }
+  if (op == "--VERSION") {
+    c.operation = RegCommand::kVersion;
+    result.ok = true;
+    return result;
+  }
+  if (IsLongOption(args[0])) return UnknownOption(args[0]);
   if (op == "QUERY") {
     c.operation = RegCommand::kQuery;
   } else if (op == "ADD") {
@@ -78,11 +94,13 @@ RegCommandParse ParseRegCommand(const std::vector<std::string>& args) {
     result.ok = true;
     return result;
   }
+  if (args.size() >= 2 && IsLongOption(args[1])) return UnknownOption(args[1]);
   if (args.size() < 2 || IsOption(args[1])) return Fail("Invalid syntax.");
   if (!SplitKey(args[1], c)) return Fail("Invalid key name.");
 
   bool has_type = false;
   for (size_t i = 2; i < args.size(); ++i) {
+    if (IsLongOption(args[i])) return UnknownOption(args[i]);
     if (!IsOption(args[i])) return Fail("Invalid syntax.");
     const std::string opt = Upper(args[i].substr(1));
     const bool needs_argument = opt == "V" || opt == "T" || opt == "D";

@@ -5,7 +5,7 @@
 #include <vector>
 
 struct RegCommand {
-  enum Operation { kHelp, kQuery, kAdd, kDelete };
+  enum Operation { kHelp, kVersion, kQuery, kAdd, kDelete };
   Operation operation = kHelp;
   // Root index as the predefined handles number them (0 HKEY_CLASSES_ROOT ..
   // 5 HKEY_CURRENT_CONFIG) and its full name; the path below it without a leading
@@ -26,10 +26,13 @@ struct RegCommand {
 struct RegCommandParse {
   bool ok = false;
   std::string error;  // the line to show after "ERROR: "
+  // A word starting with "--" that is none of ours, reported in the GNU form instead.
+  std::string unknown_option;
   RegCommand command;
 };
 
-// args without the program name. Options start with "/" or "-", any letter case.
+// args without the program name. Options start with "/" or "-", any letter case;
+// "--help" and "--version" stand alone.
 RegCommandParse ParseRegCommand(const std::vector<std::string>& args);
 
 // The full key name "HKEY_...\sub\key" of a command.

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "RegCommand.h"
+#include "app/ProgramInfo.h"
 #include "platform/CodePage.h"
 #include "platform/Hive.h"
 #include "platform/Registry.h"
@@ -11,11 +12,15 @@
 namespace {
 
 constexpr const char* kUsage =
-    "Usage:\n"
-    "  korvantis-reg query KEY [/v NAME | /ve] [/s]\n"
-    "  korvantis-reg add KEY [/v NAME | /ve] [/t TYPE] [/d DATA] [/f]\n"
-    "  korvantis-reg delete KEY [/v NAME | /ve | /va] [/f]\n"
+    "Usage: korvantis-reg query KEY [/v NAME | /ve] [/s]\n"
+    "       korvantis-reg add KEY [/v NAME | /ve] [/t TYPE] [/d DATA] [/f]\n"
+    "       korvantis-reg delete KEY [/v NAME | /ve | /va] [/f]\n"
+    "       korvantis-reg --help | --version\n"
     "\n"
+    "Queries, adds and deletes values of the Korvantis registry store, in the habit\n"
+    "of reg.exe.\n"
+    "\n"
+    "Options:\n"
     "  KEY    ROOT\\SubKey; ROOT is HKLM, HKCU, HKCR, HKU or HKCC (or the full name)\n"
     "  /v     the value NAME          /ve  the key's default value\n"
     "  /va    every value of the key  /s   query sub-keys too\n"
@@ -23,12 +28,16 @@ constexpr const char* kUsage =
     "  /d     the data: text; a decimal or 0x number for REG_DWORD; hex digits\n"
     "         for REG_BINARY\n"
     "  /f     do not ask before overwriting or deleting\n"
+    "  --help     show this text and exit (also /?)\n"
+    "  --version  show the version and exit\n"
     "\n"
     "The hives are REGEDIT4 files, one per root: KORVANTIS_REGISTRY names their\n"
     "directory; otherwise HKCU lives in ~/.config/korvantis/registry and the other\n"
     "roots in /etc/korvantis/registry.\n"
     "\n"
-    "Exit codes: 0 done, 1 failed or cancelled, 2 invalid syntax.\n";
+    "Exit status: 0 done, 1 failed or cancelled, 2 invalid syntax.\n"
+    "\n"
+    "More in the manual: man korvantis-reg\n";
 
 HKEY RootHandle(int root) {
   return reinterpret_cast<HKEY>(static_cast<LONG_PTR>(LONG(0x80000000)) + root);
@@ -63,6 +72,9 @@ class Tool {
         return Add();
       case RegCommand::kDelete:
         return Delete();
+      case RegCommand::kVersion:
+        out_ << "korvantis-reg (" << kProgramName << ") " << kProgramVersion << "\n";
+        return kRegToolOk;
       case RegCommand::kHelp:
         break;
     }
@@ -394,6 +406,11 @@ class Tool {
 int RunRegTool(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
                std::ostream& err) {
   RegCommandParse parsed = ParseRegCommand(args);
+  if (!parsed.unknown_option.empty()) {
+    err << "korvantis-reg: unknown option '" << parsed.unknown_option << "'\n"
+        << "Try 'korvantis-reg --help'.\n";
+    return kRegToolSyntax;
+  }
   if (!parsed.ok) {
     err << "ERROR: " << parsed.error << "\n"
         << "Type \"korvantis-reg /?\" for usage.\n";
