@@ -13,11 +13,28 @@ const std::string_view SLMDRegistryFileDamaged =
     "Damaged registry file / "
     "\xCF\xEE\xE2\xF0\xE5\xE6\xE4\xB8\xED \xF4\xE0\xE9\xEB \xF0\xE5\xE5\xF1\xF2\xF0\xE0"
     " %s";
+const std::string_view SLMDRegistryFileUnreadable =
+    "Unreadable registry file / "
+    "\xCD\xE5 \xF3\xE4\xE0\xB8\xF2\xF1\xFF \xEF\xF0\xEE\xF7\xE8\xF2\xE0\xF2\xFC "
+    "\xF4\xE0\xE9\xEB \xF0\xE5\xE5\xF1\xF2\xF0\xE0 %s";
 
 namespace {
 
 constexpr uint16_t kCipherMultiplier = 60688;
 constexpr uint16_t kCipherIncrement = 9582;
+
+// A hive that cannot be parsed or read must not pass for a missing key: the program
+// would go on with the built-in default as if nothing were configured.
+void RaiseIfHiveFailed(const TRegistry& reg, HKEY root) {
+  const LONG rc = reg.LastError();
+  if (rc == static_cast<LONG>(ERROR_BADDB))
+    throw ERegistryException(Format(SLMDRegistryFileDamaged, RegHiveDiagnosticA(root)));
+  if (rc != static_cast<LONG>(ERROR_ACCESS_DENIED) && rc != static_cast<LONG>(ERROR_CANTREAD))
+    return;
+  // Denied for another reason than the file itself is no failure of the store.
+  const std::string why = RegHiveDiagnosticA(root);
+  if (!why.empty()) throw ERegistryException(Format(SLMDRegistryFileUnreadable, why));
+}
 
 bool IsBlank(std::string_view s) {
   return s.find_first_not_of(' ') == std::string_view::npos;
@@ -235,14 +252,11 @@ std::string TLMDIniCtrl::ReadFromRegistry(const std::string& Section, const std:
   const std::string key_path = RegistryKeyPath();
   const HKEY root = LMDRegRootKeyHandle(reg_root_);
   TLMDRegIniFile reg(root, key_path, true);
-  // A hive file that cannot be parsed must not pass for a missing key.
-  if (!reg.CurrentKey() && reg.LastError() == static_cast<LONG>(ERROR_BADDB))
-    throw ERegistryException(Format(SLMDRegistryFileDamaged, RegHiveDiagnosticA(root)));
+  if (!reg.CurrentKey()) RaiseIfHiveFailed(reg, root);
   const std::string lookup_default = encoded_ ? EncodeValue(Default) : Default;
   const std::string name = SectionName(Section);
   std::string result = reg.ReadString(name, Ident, lookup_default);
-  if (reg.LastError() == static_cast<LONG>(ERROR_BADDB))
-    throw ERegistryException(Format(SLMDRegistryFileDamaged, RegHiveDiagnosticA(root)));
+  RaiseIfHiveFailed(reg, root);
   if (encoded_) result = DecodeValue(result);
   return result;
 }

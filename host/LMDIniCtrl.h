@@ -33,6 +33,8 @@ using TLMDIniCryptEvent = std::function<void(TObject* Sender, std::string& data)
 extern const std::string_view SLMDInvalidInteger;
 // A hive file that cannot be read as one; %s is its file, line and reason.
 extern const std::string_view SLMDRegistryFileDamaged;
+// A hive file that is there but cannot be read; %s is its file and why.
+extern const std::string_view SLMDRegistryFileUnreadable;
 
 // The predefined root key of a member; the ordinal is masked with 0x7F, and one
 // above rpDynData gives no key (nullptr).

@@ -160,21 +160,33 @@ class Parser {
       Fail("a key line must end with \"]\"");
     std::string_view path = t.substr(1, close - 1);
     if (!path.empty() && path.front() == '-') Fail("a hive file cannot delete keys");
-    std::vector<std::string_view> names;
-    size_t start = 0;
-    while (true) {
-      size_t slash = path.find('\\', start);
-      names.push_back(path.substr(start, slash == std::string_view::npos ? slash : slash - start));
-      if (slash == std::string_view::npos) break;
-      start = slash + 1;
-    }
-    if (!SameName(names.front(), hive_.RootName()))
+    // Counted before anything is built: a line may hold any number of levels.
+    if (static_cast<size_t>(std::count(path.begin(), path.end(), '\\')) > kMaxKeyDepth)
+      Fail("key deeper than " + std::to_string(kMaxKeyDepth) + " levels");
+    size_t slash = path.find('\\');
+    if (!SameName(path.substr(0, slash), hive_.RootName()))
       Fail("the key does not belong to " + hive_.RootName());
     Key* key = &hive_.Root();
-    for (size_t i = 1; i < names.size(); ++i) {
-      if (names[i].empty()) Fail("empty key name");
-      if (names[i].size() > kMaxKeyNameLength) Fail("key name longer than 255 bytes");
-      key = &key->AddSubKey(names[i]);
+    size_t path_bytes = hive_.RootName().size();
+    while (slash != std::string_view::npos) {
+      const size_t start = slash + 1;
+      slash = path.find('\\', start);
+      const std::string_view name =
+          path.substr(start, slash == std::string_view::npos ? slash : slash - start);
+      if (name.empty()) Fail("empty key name");
+      if (CharacterCount(name) > kMaxKeyNameLength)
+        Fail("key name longer than " + std::to_string(kMaxKeyNameLength) + " characters");
+      path_bytes += 1 + name.size();
+      Key* sub = key->FindSubKey(name);
+      if (!sub) {
+        // "[path]", its line end and the blank line after it.
+        written_bytes_ += path_bytes + 4;
+        if (written_bytes_ > kMaxHiveBytes)
+          Fail("the keys, written out with their full paths, would exceed " +
+               std::to_string(kMaxHiveBytes >> 20) + " MiB");
+        sub = &key->AddSubKey(name);
+      }
+      key = sub;
     }
     current_ = key;
   }
@@ -205,6 +217,8 @@ class Parser {
       t.remove_prefix(1);
     } else {
       name = QuotedText(t);
+      if (CharacterCount(name) > kMaxValueNameLength)
+        Fail("value name longer than " + std::to_string(kMaxValueNameLength) + " characters");
     }
     t = TrimBlanks(t);
     if (t.empty() || t.front() != '=') Fail("\"=\" expected after the value name");
@@ -274,6 +288,7 @@ class Parser {
   std::string_view file_;
   size_t pos_ = 0;
   int line_ = 0;
+  size_t written_bytes_ = 0;  // of the key lines, as Serialize would write them
   Hive hive_;
   Key* current_ = nullptr;
 };
@@ -336,13 +351,10 @@ void WriteValue(const Value& v, std::string& out) {
   out.push_back('\n');
 }
 
-void WriteKey(const Key& key, const std::string& path, bool write_header, std::string& out) {
-  if (write_header) {
-    out.append("[").append(path).append("]\n");
-    for (const Value& v : key.Values()) WriteValue(v, out);
-    out.push_back('\n');
-  }
-  for (const auto& sub : key.SubKeys()) WriteKey(*sub, path + "\\" + sub->Name(), true, out);
+void WriteKeyHeader(const Key& key, std::string_view path, std::string& out) {
+  out.append("[").append(path).append("]\n");
+  for (const Value& v : key.Values()) WriteValue(v, out);
+  out.push_back('\n');
 }
 
 }  // namespace
@@ -367,6 +379,16 @@ bool SameName(std::string_view a, std::string_view b) {
   return FoldCase(a) == FoldCase(b);
 }
 
+size_t CharacterCount(std::string_view utf8) {
+  size_t count = 0;
+  for (size_t i = 0; i < utf8.size(); ++count) {
+    char32_t cp;
+    const size_t len = DecodeUtf8(utf8, i, cp);
+    i += len == 0 ? 1 : len;
+  }
+  return count;
+}
+
 bool IsValidUtf8(std::string_view s) {
   for (size_t i = 0; i < s.size();) {
     char32_t cp;
@@ -378,6 +400,16 @@ bool IsValidUtf8(std::string_view s) {
 }
 
 Key::Key(std::string name) : name_(std::move(name)), folded_(FoldCase(name_)) {}
+
+Key::~Key() {
+  std::vector<std::unique_ptr<Key>> pending = std::move(subkeys_);
+  while (!pending.empty()) {
+    std::unique_ptr<Key> key = std::move(pending.back());
+    pending.pop_back();
+    for (auto& sub : key->subkeys_) pending.push_back(std::move(sub));
+    key->subkeys_.clear();  // so that its own destructor finds nothing below it
+  }
+}
 
 std::vector<std::unique_ptr<Key>>::const_iterator Key::LowerBound(const std::string& folded) const {
   return std::lower_bound(subkeys_.begin(), subkeys_.end(), folded,
@@ -457,8 +489,34 @@ Hive Hive::Parse(std::string_view text, std::string_view root_name, std::string_
 }
 
 std::string Hive::Serialize() const {
+  return *Serialize(std::string::npos);
+}
+
+std::optional<std::string> Hive::Serialize(size_t max_bytes) const {
   std::string out = "REGEDIT4\n\n";
-  WriteKey(*root_, root_name_, !root_->Values().empty(), out);
+  std::string path = root_name_;
+  if (!root_->Values().empty()) WriteKeyHeader(*root_, path, out);
+  // Depth first with a stack of its own: every key after its parent, sub-keys in order.
+  struct Level {
+    const Key* key;
+    size_t next;       // the sub-key to write next
+    size_t path_size;  // path's length at this key
+  };
+  std::vector<Level> stack{{root_.get(), 0, path.size()}};
+  while (!stack.empty()) {
+    Level& level = stack.back();
+    if (level.next == level.key->SubKeys().size()) {
+      stack.pop_back();
+      continue;
+    }
+    const Key& sub = *level.key->SubKeys()[level.next++];
+    path.resize(level.path_size);
+    path.append("\\").append(sub.Name());
+    WriteKeyHeader(sub, path, out);
+    if (out.size() > max_bytes) return std::nullopt;
+    stack.push_back({&sub, 0, path.size()});
+  }
+  if (out.size() > max_bytes) return std::nullopt;
   return out;
 }
 

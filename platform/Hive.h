@@ -13,10 +13,14 @@
 // Names and texts are UTF-8 here; so are the data bytes of the string types (REG_SZ,
 // REG_EXPAND_SZ, REG_MULTI_SZ), which the registry calls convert to and from the ANSI
 // code page. Key and value names compare without regard to letter case.
+//
+// Files come from outside: parsing keeps the registry's limits and walks no tree by
+// recursion, so that no file can exhaust the stack or make a write balloon.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -32,8 +36,15 @@ inline constexpr uint32_t kBinary = 3;
 inline constexpr uint32_t kDword = 4;
 inline constexpr uint32_t kMultiSz = 7;
 
-// The registry's limit on one key name.
+// The registry's limits, as on Windows: a key lies at most 512 levels below its root,
+// a key name has at most 255 characters and a value name at most 16,383.
+inline constexpr size_t kMaxKeyDepth = 512;
 inline constexpr size_t kMaxKeyNameLength = 255;
+inline constexpr size_t kMaxValueNameLength = 16383;
+
+// A hive file is at most this size, as read and as written; parsing also refuses a file
+// whose key lines alone, written out with their full paths, would exceed it.
+inline constexpr size_t kMaxHiveBytes = 8 << 20;
 
 struct Value {
   std::string name;  // "" is the key's default value
@@ -44,6 +55,10 @@ struct Value {
 class Key {
  public:
   explicit Key(std::string name);
+  // Takes the tree below apart without recursion: its depth comes from a file.
+  ~Key();
+  Key(const Key&) = delete;
+  Key& operator=(const Key&) = delete;
 
   const std::string& Name() const { return name_; }
   const std::vector<std::unique_ptr<Key>>& SubKeys() const { return subkeys_; }
@@ -95,6 +110,8 @@ class Hive {
   // Reads the text form; file names the source in errors. Raises ParseError.
   static Hive Parse(std::string_view text, std::string_view root_name, std::string_view file);
   std::string Serialize() const;
+  // The text form, or nothing when it would be longer than max_bytes.
+  std::optional<std::string> Serialize(size_t max_bytes) const;
 
   const std::string& RootName() const { return root_name_; }
   Key& Root() { return *root_; }
@@ -113,5 +130,7 @@ class Hive {
 std::string FoldCase(std::string_view utf8);
 bool SameName(std::string_view a, std::string_view b);
 bool IsValidUtf8(std::string_view s);
+// Characters of a UTF-8 text; a byte that is not valid UTF-8 counts as one.
+size_t CharacterCount(std::string_view utf8);
 
 }  // namespace hive

@@ -24,10 +24,6 @@ constexpr const char* kRootNames[kRootCount] = {
 
 constexpr const char* kMachineDirectory = "/etc/korvantis/registry";
 
-// A hive larger than this is not a hand-kept settings file; refuse rather than
-// read it into memory.
-constexpr off_t kMaxHiveBytes = 64 << 20;
-
 // Removes a temporary file unless it was renamed into place.
 class TempFile {
  public:
@@ -75,20 +71,39 @@ bool WriteAll(int fd, const std::string& text) {
   return true;
 }
 
-// Reads the whole file; errno is kept on failure.
-bool ReadAll(int fd, std::string& text) {
+std::string TooLarge() {
+  return "File too large (the limit is " + std::to_string(kMaxHiveBytes >> 20) + " MiB)";
+}
+
+// Reads the whole file, up to the limit; why not, in reason.
+bool ReadAll(int fd, std::string& text, std::string& reason) {
   char buf[65536];
   while (true) {
     ssize_t n = ::read(fd, buf, sizeof buf);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
+    if (n < 0) {
+      reason = std::strerror(errno);
+      return false;
+    }
     if (n == 0) return true;
     text.append(buf, static_cast<size_t>(n));
-    if (text.size() > static_cast<size_t>(kMaxHiveBytes)) {
-      errno = EFBIG;
+    // It may have grown since it was measured.
+    if (text.size() > kMaxHiveBytes) {
+      reason = TooLarge();
       return false;
     }
   }
+}
+
+// Why a file of this kind is no hive, or empty for a regular file.
+std::string KindProblem(mode_t mode) {
+  if (S_ISREG(mode)) return std::string();
+  if (S_ISDIR(mode)) return std::strerror(EISDIR);
+  if (S_ISFIFO(mode)) return "Not a regular file (a FIFO)";
+  if (S_ISCHR(mode)) return "Not a regular file (a character device)";
+  if (S_ISBLK(mode)) return "Not a regular file (a block device)";
+  if (S_ISSOCK(mode)) return "Not a regular file (a socket)";
+  return "Not a regular file";
 }
 
 }  // namespace
@@ -128,23 +143,34 @@ Loaded Load(int root) {
     result.error = ERROR_INVALID_HANDLE;
     return result;
   }
-  std::string file = HiveFile(root);
-  UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+  const std::string file = HiveFile(root);
+  auto fail = [&](uint32_t error, const std::string& reason) {
+    result.error = error;
+    result.diagnostic = file + ": " + reason;
+    return std::move(result);
+  };
+  // Without blocking: a FIFO or a device in the hive's place must not hang the reader.
+  UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
   if (fd.get() < 0) {
-    if (errno == ENOENT || errno == ENOTDIR) {
+    const int open_errno = errno;
+    // Missing only when nothing is there, not even a link to something gone.
+    struct stat link;
+    if ((open_errno == ENOENT || open_errno == ENOTDIR) && ::lstat(file.c_str(), &link) != 0) {
       result.hive.emplace(RootName(root));
       return result;
     }
-    result.error = errno == EACCES || errno == EPERM ? ERROR_ACCESS_DENIED : ERROR_CANTREAD;
-    result.diagnostic = file + ": " + std::strerror(errno);
-    return result;
+    if (open_errno == ENOENT && S_ISLNK(link.st_mode))
+      return fail(ERROR_CANTREAD, "Broken symbolic link");
+    return fail(open_errno == EACCES || open_errno == EPERM ? ERROR_ACCESS_DENIED : ERROR_CANTREAD,
+                std::strerror(open_errno));
   }
+  struct stat st;
+  if (::fstat(fd.get(), &st) != 0) return fail(ERROR_CANTREAD, std::strerror(errno));
+  if (std::string kind = KindProblem(st.st_mode); !kind.empty()) return fail(ERROR_CANTREAD, kind);
+  if (static_cast<uintmax_t>(st.st_size) > kMaxHiveBytes) return fail(ERROR_CANTREAD, TooLarge());
   std::string text;
-  if (!ReadAll(fd.get(), text)) {
-    result.error = ERROR_CANTREAD;
-    result.diagnostic = file + ": " + std::strerror(errno);
-    return result;
-  }
+  std::string reason;
+  if (!ReadAll(fd.get(), text, reason)) return fail(ERROR_CANTREAD, reason);
   try {
     result.hive.emplace(Hive::Parse(text, RootName(root), file));
   } catch (const ParseError& e) {
@@ -195,7 +221,14 @@ uint32_t Modify(int root, const std::function<uint32_t(Hive&)>& change, std::str
     return loaded.error;
   }
   if (uint32_t rc = change(*loaded.hive)) return rc;
-  const std::string text = loaded.hive->Serialize();
+  // Never write what could not be read back.
+  const std::optional<std::string> text = loaded.hive->Serialize(kMaxHiveBytes);
+  if (!text) {
+    if (diagnostic)
+      *diagnostic =
+          file + ": would grow beyond the limit of " + std::to_string(kMaxHiveBytes >> 20) + " MiB";
+    return ERROR_NOT_ENOUGH_QUOTA;
+  }
 
   struct stat old_st;
   const bool had_file = ::stat(file.c_str(), &old_st) == 0;
@@ -211,7 +244,7 @@ uint32_t Modify(int root, const std::function<uint32_t(Hive&)>& change, std::str
     // An administrator's edit keeps the hive's owner.
     [[maybe_unused]] int ignored = ::fchown(out.get(), old_st.st_uid, old_st.st_gid);
   }
-  if (!WriteAll(out.get(), text) || ::fsync(out.get()) != 0) return ERROR_CANTWRITE;
+  if (!WriteAll(out.get(), *text) || ::fsync(out.get()) != 0) return ERROR_CANTWRITE;
   if (::rename(temp.path().c_str(), file.c_str()) != 0)
     return errno == EACCES ? ERROR_ACCESS_DENIED : ERROR_CANTWRITE;
   temp.Keep();

@@ -48,8 +48,11 @@ struct Loaded {
   std::string diagnostic;  // why it failed, naming the file (UTF-8)
 };
 
-// Reads a root's hive. A missing file is an empty hive; a file that cannot be read
-// gives ERROR_ACCESS_DENIED or ERROR_CANTREAD, one that cannot be parsed ERROR_BADDB.
+// Reads a root's hive. A missing file is an empty hive. One that is there but cannot be
+// read is never taken for missing: ERROR_ACCESS_DENIED when permissions forbid it,
+// ERROR_CANTREAD when it is no regular file (a FIFO or device is opened without
+// blocking and left unread), a broken link, larger than kMaxHiveBytes or fails to read;
+// one that cannot be parsed gives ERROR_BADDB.
 Loaded Load(int root);
 
 // 0 when the hive may be written by this process (file, or its directory, or the
@@ -57,7 +60,9 @@ Loaded Load(int root);
 uint32_t CheckWritable(int root);
 
 // Under the writers' lock: reads the hive again, applies change and, when change
-// returns 0, replaces the file atomically. Returns change's result or the failure.
+// returns 0, replaces the file atomically (temporary file, then rename). Returns
+// change's result or the failure; ERROR_NOT_ENOUGH_QUOTA when the hive would grow
+// beyond kMaxHiveBytes. On any failure the file is left as it was.
 uint32_t Modify(int root, const std::function<uint32_t(Hive&)>& change,
                 std::string* diagnostic = nullptr);
 

@@ -34,8 +34,6 @@ constexpr REGSAM kGenericRead = 0x80000000;
 constexpr REGSAM kWritingRights =
     KEY_SET_VALUE | KEY_CREATE_SUB_KEY | KEY_CREATE_LINK | kDelete | kWriteDac | kWriteOwner;
 
-constexpr size_t kMaxValueNameLength = 16383;
-
 bool IsStringType(DWORD type) {
   return type == REG_SZ || type == REG_EXPAND_SZ || type == REG_MULTI_SZ;
 }
@@ -91,7 +89,16 @@ LONG SplitPath(LPCSTR sub_key, std::vector<std::string>& names) {
 
 // A name the store can hold: the hive file is line-based.
 bool StorableName(std::string_view name, size_t max_length) {
-  return name.size() <= max_length && name.find_first_of("\r\n") == std::string_view::npos;
+  return name.find_first_of("\r\n") == std::string_view::npos &&
+         hive::CharacterCount(name) <= max_length;
+}
+
+// Sub-keys that may be made below a handle's key: names and depth within the limits.
+LONG CheckNewKeys(const Target& t, const std::vector<std::string>& names) {
+  if (t.path.size() + names.size() > hive::kMaxKeyDepth) return ERROR_INVALID_PARAMETER;
+  for (const std::string& name : names)
+    if (!StorableName(name, hive::kMaxKeyNameLength)) return ERROR_INVALID_PARAMETER;
+  return ERROR_SUCCESS;
 }
 
 // The rights an open grants, or ERROR_ACCESS_DENIED when they need writing and the
@@ -227,8 +234,7 @@ LONG RegCreateKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD Reserved, LPSTR lpClass, 
   if (LONG rc = Resolve(hKey, t)) return rc;
   std::vector<std::string> names;
   if (LONG rc = SplitPath(lpSubKey, names)) return rc;
-  for (const std::string& name : names)
-    if (!StorableName(name, hive::kMaxKeyNameLength)) return ERROR_INVALID_PARAMETER;
+  if (LONG rc = CheckNewKeys(t, names)) return rc;
   std::vector<std::string> full = Below(t, names);
   if (auto list = autostart::ListOfKey(t.root, full)) {
     LONG rc = OpenRunList(t.root, std::move(full), *list, samDesired, phkResult);
@@ -310,7 +316,7 @@ LONG RegSetValueExA(HKEY hKey, LPCSTR lpValueName, DWORD Reserved, DWORD dwType,
                     DWORD cbData) {
   if (!lpData && cbData) return ERROR_INVALID_PARAMETER;
   const std::string name = ValueName(lpValueName);
-  if (!StorableName(name, kMaxValueNameLength)) return ERROR_INVALID_PARAMETER;
+  if (!StorableName(name, hive::kMaxValueNameLength)) return ERROR_INVALID_PARAMETER;
   Target t;
   if (LONG rc = Begin(hKey, KEY_SET_VALUE, t)) return rc;
   std::string data(reinterpret_cast<const char*>(lpData), lpData ? cbData : 0);
@@ -323,6 +329,40 @@ LONG RegSetValueExA(HKEY hKey, LPCSTR lpValueName, DWORD Reserved, DWORD dwType,
   return static_cast<LONG>(hive::Modify(t.root, [&](hive::Hive& h) -> uint32_t {
     hive::Key* k = h.Find(t.path);
     if (!k) return ERROR_KEY_DELETED;
+    k->SetValue(name, dwType, std::move(data));
+    return ERROR_SUCCESS;
+  }));
+}
+
+LONG RegSetKeyValueA(HKEY hKey, LPCSTR lpSubKey, LPCSTR lpValueName, DWORD dwType, LPCVOID lpData,
+                     DWORD cbData) {
+  if (!lpSubKey || !*lpSubKey)
+    return RegSetValueExA(hKey, lpValueName, 0, dwType, static_cast<const BYTE*>(lpData), cbData);
+  if (!lpData && cbData) return ERROR_INVALID_PARAMETER;
+  const std::string name = ValueName(lpValueName);
+  if (!StorableName(name, hive::kMaxValueNameLength)) return ERROR_INVALID_PARAMETER;
+  Target t;
+  if (LONG rc = Resolve(hKey, t)) return rc;
+  std::vector<std::string> names;
+  if (LONG rc = SplitPath(lpSubKey, names)) return rc;
+  if (LONG rc = CheckNewKeys(t, names)) return rc;
+  std::string data(static_cast<const char*>(lpData), lpData ? cbData : 0);
+  if (IsStringType(dwType)) data = AnsiToUtf8(data);
+  const std::vector<std::string> full = Below(t, names);
+  if (auto list = autostart::ListOfKey(t.root, full)) {
+    if (!autostart::Storable(dwType, data)) return ERROR_INVALID_PARAMETER;
+    return static_cast<LONG>(autostart::Set(*list, {name, dwType, std::move(data), {}}));
+  }
+  if (autostart::BelowList(t.root, full)) return ERROR_ACCESS_DENIED;  // a list holds no keys
+  // Keys and value in one replacement of the file: both or neither.
+  return static_cast<LONG>(hive::Modify(t.root, [&](hive::Hive& h) -> uint32_t {
+    hive::Key* k = h.Find(t.path);
+    if (!k) return ERROR_KEY_DELETED;
+    for (const std::string& key_name : names) {
+      hive::Key* sub = k->FindSubKey(key_name);
+      if (!sub && !(t.access & KEY_CREATE_SUB_KEY)) return ERROR_ACCESS_DENIED;
+      k = sub ? sub : &k->AddSubKey(key_name);
+    }
     k->SetValue(name, dwType, std::move(data));
     return ERROR_SUCCESS;
   }));

@@ -6,7 +6,15 @@
 // opening with rights that write (set value, create sub-key, delete, ...) fails with
 // ERROR_ACCESS_DENIED when the hive file or its directory is not writable. A hive
 // that cannot be parsed fails every call on its root with ERROR_BADDB and is never
-// written; RegHiveDiagnosticA tells the file and line.
+// written; RegHiveDiagnosticA tells the file and line. A hive file that is there but
+// cannot be read is never taken for a missing one: its calls fail with
+// ERROR_ACCESS_DENIED (permissions) or ERROR_CANTREAD (no regular file, too large, an
+// I/O error), and RegHiveDiagnosticA tells the file and why.
+//
+// The limits are Windows': a key lies at most 512 levels below its root, a key name
+// has at most 255 characters, a value name at most 16,383; creating beyond them fails
+// with ERROR_INVALID_PARAMETER. A write that would make the hive file larger than
+// hive::kMaxHiveBytes fails with ERROR_NOT_ENOUGH_QUOTA and changes nothing.
 //
 // The Run lists (Software\Microsoft\Windows\CurrentVersion\Run of HKEY_LOCAL_MACHINE
 // and HKEY_CURRENT_USER) are not in the hives: they are the desktop's autostart folders
@@ -76,6 +84,7 @@ inline constexpr DWORD REG_OPENED_EXISTING_KEY = 2;
 // Error numbers of the registry calls not among the basic ones.
 inline constexpr DWORD ERROR_BAD_PATHNAME = 161;
 inline constexpr DWORD ERROR_BADDB = 1009;
+inline constexpr DWORD ERROR_NOT_ENOUGH_QUOTA = 1816;
 
 LONG RegOpenKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD ulOptions, REGSAM samDesired, PHKEY phkResult);
 LONG RegCreateKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD Reserved, LPSTR lpClass, DWORD dwOptions,
@@ -91,6 +100,10 @@ LONG RegQueryValueExA(HKEY hKey, LPCSTR lpValueName, LPDWORD lpReserved, LPDWORD
                       LPBYTE lpData, LPDWORD lpcbData);
 LONG RegSetValueExA(HKEY hKey, LPCSTR lpValueName, DWORD Reserved, DWORD dwType, const BYTE* lpData,
                     DWORD cbData);
+// Sets a value of hKey's sub-key lpSubKey, creating the missing keys on the way; keys
+// and value are written together or not at all.
+LONG RegSetKeyValueA(HKEY hKey, LPCSTR lpSubKey, LPCSTR lpValueName, DWORD dwType, LPCVOID lpData,
+                     DWORD cbData);
 LONG RegDeleteValueA(HKEY hKey, LPCSTR lpValueName);
 
 // Deletes a key that has no sub-keys (else ERROR_ACCESS_DENIED).
@@ -110,6 +123,7 @@ LONG RegQueryInfoKeyA(HKEY hKey, LPSTR lpClass, LPDWORD lpcchClass, LPDWORD lpRe
                       LPDWORD lpcbSecurityDescriptor, FILETIME* lpftLastWriteTime);
 
 // Not of the Windows interface: the hive file that holds hKey's key, and why that
-// file cannot be read ("file:line: reason"; empty when it reads). ANSI code page.
+// file cannot be read ("file:line: reason" when damaged, "file: reason" when
+// unreadable; empty when it reads). ANSI code page.
 std::string RegHiveFileA(HKEY hKey);
 std::string RegHiveDiagnosticA(HKEY hKey);

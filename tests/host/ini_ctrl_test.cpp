@@ -55,6 +55,18 @@ std::string ErrorOf(const std::function<void()>& f) {
   return "(no exception)";
 }
 
+// The message of the ERegistryException that f raises.
+std::string RegistryErrorOf(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const ERegistryException& e) {
+    return e.Message();
+  } catch (const Exception& e) {
+    return "(another exception) " + e.Message();
+  }
+  return "(no exception)";
+}
+
 class IniCtrlTest : public ::testing::Test {
  protected:
   RegistryTestDir dir_;
@@ -148,6 +160,59 @@ TEST_F(IniCtrlTest, DamagedHiveIsReportedNotReadAsMissing) {
             "\xCF\xEE\xE2\xF0\xE5\xE6\xE4\xB8\xED \xF4\xE0\xE9\xEB \xF0\xE5\xE5\xF1\xF2\xF0\xE0 " +
                 dir_.Hive() + ":4: unknown kind of value data");
   EXPECT_EQ(dir_.Read(), damaged);
+}
+
+TEST_F(IniCtrlTest, KeyTooDeepIsReportedAsDamage) {
+  std::string deep = "REGEDIT4\n\n[HKEY_LOCAL_MACHINE";
+  for (int i = 0; i < 300000; ++i) deep += "\\k";
+  deep += "]\n";
+  dir_.Write(deep);
+  Store* store = MainWindowStore(&owner_);
+  EXPECT_EQ(RegistryErrorOf([&] { ReadDataPath(store); }),
+            "Damaged registry file / "
+            "\xCF\xEE\xE2\xF0\xE5\xE6\xE4\xB8\xED \xF4\xE0\xE9\xEB \xF0\xE5\xE5\xF1\xF2\xF0\xE0 " +
+                dir_.Hive() + ":3: key deeper than 512 levels");
+}
+
+// "Unreadable registry file / Не удаётся прочитать файл реестра " in Windows-1251.
+const std::string kUnreadable =
+    "Unreadable registry file / "
+    "\xCD\xE5 \xF3\xE4\xE0\xB8\xF2\xF1\xFF \xEF\xF0\xEE\xF7\xE8\xF2\xE0\xF2\xFC \xF4\xE0\xE9\xEB "
+    "\xF0\xE5\xE5\xF1\xF2\xF0\xE0 ";
+
+TEST_F(IniCtrlTest, HiveThatCannotBeReadIsReportedNotReadAsMissing) {
+  const std::string hive = dir_.Hive();
+  for (const NotAHive& c : ThingsThatAreNoHive()) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(c.make(hive));
+    // Proven not to hang in a child before the read is made here.
+    ASSERT_EQ(RunWithin(20,
+                        [] {
+                          TComponent owner(nullptr);
+                          try {
+                            ReadDataPath(MainWindowStore(&owner));
+                          } catch (const Exception&) {
+                          }
+                          return 0;
+                        }),
+              0);
+    Store* store = MainWindowStore(&owner_);
+    EXPECT_EQ(RegistryErrorOf([&] { ReadDataPath(store); }), kUnreadable + hive + ": " + c.reason);
+    store->Free();
+    std::filesystem::remove_all(hive);
+  }
+
+  // As another user when root, whom permissions do not stop.
+  dir_.Write(AppKeyHive("\"Data Path\"=\"D:\\\\Shop\""));
+  ::chmod(hive.c_str(), 0000);
+  const std::string expected = kUnreadable + hive + ": Permission denied";
+  EXPECT_EQ(
+      RunUnprivileged([&] {
+        TComponent owner(nullptr);
+        return RegistryErrorOf([&] { ReadDataPath(MainWindowStore(&owner)); }) == expected ? 0 : 1;
+      }),
+      0);
+  ::chmod(hive.c_str(), 0644);
 }
 
 TEST_F(IniCtrlTest, RootSectionAddressesTheKeyOnTheRegistryOnly) {

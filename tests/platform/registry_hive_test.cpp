@@ -106,6 +106,88 @@ INSTANTIATE_TEST_SUITE_P(
         BadHive{"REGEDIT4\n[HKEY_LOCAL_MACHINE\\x]\n\"a\"=text\n", 3, "unknown kind"},
         BadHive{"REGEDIT4\n[HKEY_LOCAL_MACHINE\\x]\nDataPath=x\n", 3, "unexpected text"}));
 
+// "[HKEY_LOCAL_MACHINE\name\name...]" with depth names below the root.
+std::string KeyLine(size_t depth, const std::string& name = "k") {
+  std::string line = "[HKEY_LOCAL_MACHINE";
+  for (size_t i = 0; i < depth; ++i) line.append("\\").append(name);
+  return line + "]\n";
+}
+
+std::string Cyrillic(size_t characters) {
+  std::string s;
+  for (size_t i = 0; i < characters; ++i) s += "\xD0\x96";  // "Ж"
+  return s;
+}
+
+struct LimitCase {
+  const char* what;
+  std::string text;
+  std::string refusal;  // empty: the file is read
+};
+
+TEST(HiveParse, KeepsTheRegistrysLimitsOnDepthAndNames) {
+  const std::string head = "REGEDIT4\n";
+  const LimitCase cases[] = {
+      {"512 levels", head + KeyLine(512), ""},
+      {"513 levels", head + KeyLine(513), "key deeper than 512 levels"},
+      {"300,000 levels", head + KeyLine(300000), "key deeper than 512 levels"},
+      {"key name of 255 characters", head + KeyLine(1, std::string(255, 'n')), ""},
+      {"key name of 255 two-byte characters", head + KeyLine(1, Cyrillic(255)), ""},
+      {"key name of 256 characters", head + KeyLine(1, std::string(256, 'n')),
+       "key name longer than 255 characters"},
+      {"key name of 256 two-byte characters", head + KeyLine(1, Cyrillic(256)),
+       "key name longer than 255 characters"},
+      {"value name of 16,383 characters",
+       head + KeyLine(1) + "\"" + std::string(16383, 'v') + "\"=\"x\"\n", ""},
+      {"value name of 16,384 characters",
+       head + KeyLine(1) + "\"" + std::string(16384, 'v') + "\"=\"x\"\n",
+       "value name longer than 16383 characters"},
+      // 131 KB of file that would be written as some 33 MB of key lines.
+      {"deep keys of long names", head + KeyLine(512, std::string(255, 'n')),
+       "the keys, written out with their full paths, would exceed 8 MiB"},
+  };
+  for (const LimitCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    try {
+      const hive::Hive h = hive::Hive::Parse(c.text, "HKEY_LOCAL_MACHINE", "m.reg");
+      EXPECT_EQ(c.refusal, "") << "read";
+      const std::string written = h.Serialize();
+      EXPECT_EQ(hive::Hive::Parse(written, "HKEY_LOCAL_MACHINE", "m.reg").Serialize(), written);
+    } catch (const hive::ParseError& e) {
+      EXPECT_EQ(e.Reason(), c.refusal);
+      EXPECT_EQ(e.Line(), c.refusal.rfind("value", 0) == 0 ? 3 : 2);
+    }
+  }
+}
+
+TEST(HiveSerialize, TreesDeeperThanAnyFileAreWrittenWithinBoundsAndFreed) {
+  hive::Hive h("HKEY_LOCAL_MACHINE");
+  hive::Key* key = &h.Root();
+  for (int i = 0; i < 300000; ++i) key = &key->AddSubKey("k");
+  // Its text would run to tens of gigabytes: given up at the bound, not built.
+  EXPECT_FALSE(h.Serialize(hive::kMaxHiveBytes).has_value());
+  // Removing, clearing and freeing such a tree takes no stack.
+  EXPECT_TRUE(h.Root().SubKeys()[0]->RemoveSubKey("k"));
+  key = h.Root().SubKeys()[0].get();
+  for (int i = 0; i < 300000; ++i) key = &key->AddSubKey("k");
+  h.Root().Clear();
+  EXPECT_EQ(h.Serialize(), "REGEDIT4\n\n");
+  key = &h.Root();
+  for (int i = 0; i < 300000; ++i) key = &key->AddSubKey("k");
+}
+
+TEST(HiveSerialize, StopsAtTheBoundItIsGiven) {
+  hive::Hive h("HKEY_LOCAL_MACHINE");
+  h.Root().AddSubKey("a").AddSubKey("b").SetValue("v", hive::kSz, std::string("x") + '\0');
+  h.Root().AddSubKey("c");
+  const std::string text = h.Serialize();
+  EXPECT_EQ(text,
+            "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\a]\n\n[HKEY_LOCAL_MACHINE\\a\\b]\n\"v\"=\"x\"\n\n"
+            "[HKEY_LOCAL_MACHINE\\c]\n\n");
+  EXPECT_EQ(h.Serialize(text.size()), text);
+  EXPECT_FALSE(h.Serialize(text.size() - 1).has_value());
+}
+
 TEST(HiveSerialize, WritesTheFormAdministratorsKnow) {
   hive::Hive h("HKEY_LOCAL_MACHINE");
   hive::Key& app = h.Root().AddSubKey("Software").AddSubKey("Orlanvey").AddSubKey("Application");

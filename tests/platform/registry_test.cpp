@@ -5,6 +5,8 @@
 
 #include <vector>
 
+#include "platform/Hive.h"
+
 #include "platform/registry_test_dir.h"
 
 namespace {
@@ -237,15 +239,159 @@ TEST_F(RegistryTest, ReadOnlyHiveReadsForAnyReaderAndRefusesWrites) {
   EXPECT_EQ(dir_.Read(), before);
 }
 
-TEST_F(RegistryTest, UnreadableHiveIsAccessDeniedNotEmpty) {
+TEST_F(RegistryTest, UnreadableHiveIsAccessDeniedWithItsReasonNotEmpty) {
   Key key;
   ASSERT_EQ(Create(HKEY_LOCAL_MACHINE, kAppKey, key), ERROR_SUCCESS);
-  ::chmod(dir_.Hive().c_str(), 0600);
-  EXPECT_EQ(RunUnprivileged([] {
-              HKEY k = nullptr;
-              return static_cast<int>(RegOpenKeyExA(HKEY_LOCAL_MACHINE, kAppKey, 0, KEY_READ, &k));
-            }),
-            static_cast<int>(ERROR_ACCESS_DENIED));
+  const std::string before = dir_.Read();
+  ::chmod(dir_.Hive().c_str(), 0000);
+  const std::string why = dir_.Hive() + ": Permission denied";
+  // As another user when root, whom permissions do not stop. Codes: 1 the open was not
+  // denied, 2 the reason was not given, 3 a write was not denied.
+  EXPECT_EQ(
+      RunUnprivileged([&] {
+        HKEY k = nullptr;
+        if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kAppKey, 0, KEY_READ, &k) != ERROR_ACCESS_DENIED)
+          return 1;
+        if (RegHiveDiagnosticA(HKEY_LOCAL_MACHINE) != why) return 2;
+        if (RegSetKeyValueA(HKEY_LOCAL_MACHINE, "Software\\New", "v", REG_SZ, "x", 2) !=
+            ERROR_ACCESS_DENIED)
+          return 3;
+        return 0;
+      }),
+      0);
+  ::chmod(dir_.Hive().c_str(), 0644);
+  EXPECT_EQ(dir_.Read(), before);
+}
+
+TEST_F(RegistryTest, WhatIsNoRegularHiveFileIsReportedPromptlyAndLeftAlone) {
+  for (const NotAHive& c : ThingsThatAreNoHive()) {
+    SCOPED_TRACE(c.what);
+    const std::string hive = dir_.Hive();
+    ASSERT_TRUE(c.make(hive));
+    struct stat before;
+    ASSERT_EQ(::lstat(hive.c_str(), &before), 0);
+    // Proven not to hang in a child before the calls are made here.
+    ASSERT_EQ(RunWithin(20,
+                        [] {
+                          HKEY k = nullptr;
+                          RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software", 0, KEY_READ, &k);
+                          RegSetKeyValueA(HKEY_LOCAL_MACHINE, "Software", "v", REG_SZ, "x", 2);
+                          return 0;
+                        }),
+              0);
+    Key key;
+    EXPECT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software", 0, KEY_READ, &key.h), ERROR_CANTREAD);
+    EXPECT_EQ(RegHiveDiagnosticA(HKEY_LOCAL_MACHINE), hive + ": " + c.reason);
+    EXPECT_EQ(Create(HKEY_LOCAL_MACHINE, "Software", key), ERROR_CANTREAD);
+    EXPECT_EQ(RegSetKeyValueA(HKEY_LOCAL_MACHINE, "Software", "v", REG_SZ, "x", 2), ERROR_CANTREAD);
+    struct stat after;
+    ASSERT_EQ(::lstat(hive.c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_EQ(after.st_size, before.st_size);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    std::filesystem::remove_all(hive);
+  }
+}
+
+// "k\\k\\..." with depth names.
+std::string DeepPath(size_t depth) {
+  std::string path = "k";
+  for (size_t i = 1; i < depth; ++i) path += "\\k";
+  return path;
+}
+
+TEST_F(RegistryTest, KeysAndNamesWithinTheLimitsAreMadeAndBeyondThemRefused) {
+  Key software;
+  ASSERT_EQ(Create(HKEY_LOCAL_MACHINE, "Software", software), ERROR_SUCCESS);
+  ASSERT_EQ(SetString(software.h, "kept", "yes"), ERROR_SUCCESS);
+  const std::string good = dir_.Read();
+  struct Case {
+    const char* what;
+    std::string sub_key;
+    std::string value;
+    bool made;
+  } cases[] = {
+      {"512 levels", DeepPath(512), "v", true},
+      {"513 levels", DeepPath(513), "v", false},
+      {"key name of 255 characters", std::string(255, 'n'), "v", true},
+      {"key name of 255 Cyrillic characters", std::string(255, '\xC6'), "v", true},
+      {"key name of 256 characters", std::string(256, 'n'), "v", false},
+      {"value name of 16,383 characters", "k", std::string(16383, 'v'), true},
+      {"value name of 16,384 characters", "k", std::string(16384, 'v'), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const LONG set =
+        RegSetKeyValueA(HKEY_LOCAL_MACHINE, c.sub_key.c_str(), c.value.c_str(), REG_SZ, "x", 2);
+    if (!c.made) {
+      EXPECT_EQ(set, ERROR_INVALID_PARAMETER);
+      if (c.value == "v") {
+        Key key;
+        EXPECT_EQ(Create(HKEY_LOCAL_MACHINE, c.sub_key.c_str(), key), ERROR_INVALID_PARAMETER);
+      }
+      EXPECT_EQ(dir_.Read(), good);
+      continue;
+    }
+    ASSERT_EQ(set, ERROR_SUCCESS);
+    Key key;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, c.sub_key.c_str(), 0, KEY_READ, &key.h),
+              ERROR_SUCCESS);
+    char data[4] = {};
+    DWORD size = sizeof data;
+    EXPECT_EQ(RegQueryValueExA(key.h, c.value.c_str(), nullptr, nullptr,
+                               reinterpret_cast<LPBYTE>(data), &size),
+              ERROR_SUCCESS);
+    EXPECT_STREQ(data, "x");
+    ASSERT_EQ(RegDeleteTreeA(HKEY_LOCAL_MACHINE, c.sub_key.substr(0, c.sub_key.find('\\')).c_str()),
+              ERROR_SUCCESS);
+    EXPECT_EQ(dir_.Read(), good);
+  }
+  // Depth counts from the root, not from the handle.
+  Key deep;
+  ASSERT_EQ(Create(HKEY_LOCAL_MACHINE, DeepPath(511).c_str(), deep), ERROR_SUCCESS);
+  Key below;
+  EXPECT_EQ(Create(deep.h, "a", below), ERROR_SUCCESS);
+  EXPECT_EQ(Create(deep.h, "a\\b", below), ERROR_INVALID_PARAMETER);
+}
+
+TEST_F(RegistryTest, SettingAValueOfNewKeysWritesBothOrNeither) {
+  ASSERT_EQ(RegSetKeyValueA(HKEY_LOCAL_MACHINE, "Software\\Shop", "Name", REG_SZ, "x", 2),
+            ERROR_SUCCESS);
+  const std::string good = dir_.Read();
+  EXPECT_EQ(good,
+            "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software]\n\n"
+            "[HKEY_LOCAL_MACHINE\\Software\\Shop]\n\"Name\"=\"x\"\n\n");
+  // A value that would take the file past its limit: neither key nor value.
+  const std::string big(hive::kMaxHiveBytes, 'a');
+  EXPECT_EQ(RegSetKeyValueA(HKEY_LOCAL_MACHINE, "Software\\New", "Big", REG_SZ, big.c_str(),
+                            static_cast<DWORD>(big.size() + 1)),
+            ERROR_NOT_ENOUGH_QUOTA);
+  EXPECT_EQ(dir_.Read(), good);
+  // Without the right to make sub-keys, an existing one may still get the value.
+  Key set_only;
+  ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software", 0, KEY_SET_VALUE, &set_only.h),
+            ERROR_SUCCESS);
+  EXPECT_EQ(RegSetKeyValueA(set_only.h, "New", "v", REG_SZ, "x", 2), ERROR_ACCESS_DENIED);
+  EXPECT_EQ(dir_.Read(), good);
+  EXPECT_EQ(RegSetKeyValueA(set_only.h, "shop", "Name", REG_SZ, "y", 2), ERROR_SUCCESS);
+  EXPECT_NE(dir_.Read().find("\"Name\"=\"y\""), std::string::npos);
+  // Only the hive and its lock file: no temporary file left behind.
+  EXPECT_EQ(dir_.Entries(), 2);
+}
+
+TEST_F(RegistryTest, HiveWithAKeyTooDeepIsDamagedAndNeverWritten) {
+  for (size_t depth : {20000, 300000}) {
+    SCOPED_TRACE(depth);
+    const std::string text = "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software]\n\"kept\"=\"yes\"\n\n[" +
+                             std::string("HKEY_LOCAL_MACHINE\\") + DeepPath(depth) + "]\n";
+    dir_.Write(text);
+    Key key;
+    EXPECT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software", 0, KEY_READ, &key.h), ERROR_BADDB);
+    EXPECT_EQ(RegHiveDiagnosticA(HKEY_LOCAL_MACHINE),
+              dir_.Hive() + ":6: key deeper than 512 levels");
+    EXPECT_EQ(RegSetKeyValueA(HKEY_LOCAL_MACHINE, "Software", "v", REG_SZ, "x", 2), ERROR_BADDB);
+    EXPECT_EQ(dir_.Read(), text);
+  }
 }
 
 TEST_F(RegistryTest, TwoWritingProcessesLoseNothing) {

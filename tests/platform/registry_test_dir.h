@@ -14,6 +14,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 class RegistryTestDir {
  public:
@@ -85,4 +86,44 @@ inline int WaitChild(pid_t pid) {
 
 inline int RunUnprivileged(const std::function<int()>& fn) {
   return WaitChild(SpawnUnprivileged(fn));
+}
+
+// Runs fn in a child process that is ended after the given seconds, so that a call
+// that would hang fails the test (-1) instead of stopping it.
+inline int RunWithin(unsigned seconds, const std::function<int()>& fn) {
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::alarm(seconds);
+    ::_exit(fn() & 0xFF);
+  }
+  return WaitChild(pid);
+}
+
+// Things that may stand where a hive file should be, none of which is read, with the
+// reason the store gives. make places one at a path and tells whether it could.
+struct NotAHive {
+  const char* what;
+  std::function<bool(const std::string& path)> make;
+  std::string reason;
+};
+
+inline std::vector<NotAHive> ThingsThatAreNoHive() {
+  return {
+      {"directory", [](const std::string& p) { return ::mkdir(p.c_str(), 0755) == 0; },
+       "Is a directory"},
+      {"FIFO", [](const std::string& p) { return ::mkfifo(p.c_str(), 0644) == 0; },
+       "Not a regular file (a FIFO)"},
+      {"link to /dev/zero",
+       [](const std::string& p) { return ::symlink("/dev/zero", p.c_str()) == 0; },
+       "Not a regular file (a character device)"},
+      {"broken link",
+       [](const std::string& p) { return ::symlink((p + ".gone").c_str(), p.c_str()) == 0; },
+       "Broken symbolic link"},
+      {"file above 8 MiB",
+       [](const std::string& p) {
+         std::ofstream(p) << "REGEDIT4\n";
+         return ::truncate(p.c_str(), (8 << 20) + 1) == 0;
+       },
+       "File too large (the limit is 8 MiB)"},
+  };
 }

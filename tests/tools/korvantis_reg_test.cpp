@@ -67,7 +67,8 @@ Result Reg(const std::vector<std::string>& args, const std::string& input = "",
            const std::string& tool = BuiltTool()) {
   const std::string base = "/tmp/korvantis-reg-test-" + std::to_string(::getpid());
   std::ofstream(base + ".in") << input;
-  std::string cmd = Quoted(tool);
+  // A tool that hangs is killed and fails the test.
+  std::string cmd = "timeout -s KILL 60 " + Quoted(tool);
   for (const auto& a : args) cmd += " " + Quoted(a);
   cmd += " <" + base + ".in >" + base + ".out 2>" + base + ".err";
   Result r;
@@ -231,6 +232,145 @@ TEST_F(KorvantisRegTest, WithoutWriteAccessTheAddIsDenied) {
   });
   EXPECT_EQ(rc, 0);
   EXPECT_EQ(ProgramReads(), "kept");
+}
+
+TEST_F(KorvantisRegTest, HiveThatCannotBeReadIsNamedWithItsReasonAndLeftAlone) {
+  const std::string hive = dir_.Hive();
+  for (const NotAHive& c : ThingsThatAreNoHive()) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(c.make(hive));
+    struct stat before;
+    ASSERT_EQ(::lstat(hive.c_str(), &before), 0);
+    const std::string err =
+        "ERROR: The registry file cannot be read: " + hive + ": " + c.reason + "\n";
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"query", kKey},
+                                                 {"add", kKey, "/v", "Data Path", "/d", "x", "/f"},
+                                                 {"add", kKey, "/v", "Data Path", "/d", "x"},
+                                                 {"delete", kKey, "/f"}}) {
+      Result r = Reg(args);
+      EXPECT_EQ(r.code, 1) << args[0];
+      EXPECT_EQ(r.err, err) << args[0];
+    }
+    struct stat after;
+    ASSERT_EQ(::lstat(hive.c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_EQ(after.st_size, before.st_size);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    std::filesystem::remove_all(hive);
+  }
+
+  // A hive its reader may not read, as another user when root, whom permissions do not stop.
+  ASSERT_EQ(Reg({"add", kKey, "/v", "Data Path", "/d", "kept"}).code, 0);
+  const std::string good = dir_.Read();
+  ::chmod(hive.c_str(), 0000);
+  const ReachableTool tool;
+  const std::string err =
+      "ERROR: The registry file cannot be read: " + hive + ": Permission denied\n";
+  // Codes: 1 the query, 2 the add did not fail so.
+  int rc = RunUnprivileged([&] {
+    Result q = Reg({"query", kKey, "/v", "Data Path"}, "", tool.Path());
+    if (q.code != 1 || q.err != err) return 1;
+    Result a = Reg({"add", kKey, "/v", "Data Path", "/d", "changed", "/f"}, "", tool.Path());
+    return a.code == 1 && a.err == err ? 0 : 2;
+  });
+  EXPECT_EQ(rc, 0);
+  ::chmod(hive.c_str(), 0644);
+  EXPECT_EQ(dir_.Read(), good);
+}
+
+// "HKLM\\k\\k..." with depth names below the root.
+std::string DeepKey(size_t depth) {
+  std::string key = "HKLM";
+  for (size_t i = 0; i < depth; ++i) key += "\\k";
+  return key;
+}
+
+TEST_F(KorvantisRegTest, KeyTooDeepInTheHiveIsRefusedWithoutCrashOrGrowth) {
+  const std::string good = "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software]\n\"kept\"=\"yes\"\n\n";
+  for (size_t depth : {20000, 300000}) {
+    SCOPED_TRACE(depth);
+    std::string text = good + "[HKEY_LOCAL_MACHINE";
+    for (size_t i = 0; i < depth; ++i) text += "\\k";
+    text += "]\n";
+    dir_.Write(text);
+    const std::string err =
+        "ERROR: The registry file is damaged: " + dir_.Hive() + ":6: key deeper than 512 levels\n";
+    Result q = Reg({"query", "HKLM\\Software", "/s"});
+    EXPECT_EQ(q.code, 1);
+    EXPECT_EQ(q.err, err);
+    Result a = Reg({"add", kKey, "/v", "Data Path", "/d", "x", "/f"});
+    EXPECT_EQ(a.code, 1);
+    EXPECT_EQ(a.err, err);
+    EXPECT_EQ(dir_.Read(), text);
+  }
+}
+
+TEST_F(KorvantisRegTest, AddKeepsTheLimitsAndLeavesAGoodHiveAsItWas) {
+  ASSERT_EQ(Reg({"add", kKey, "/v", "Data Path", "/d", "kept"}).code, 0);
+  const std::string good = dir_.Read();
+  const std::string zhe = "\xD0\x96";  // "Ж", typed in UTF-8
+  std::string cyrillic;
+  for (int i = 0; i < 255; ++i) cyrillic += zhe;
+  struct Case {
+    const char* what;
+    std::string key;
+    std::string value;
+    std::string err;  // empty: added
+  } cases[] = {
+      {"512 levels", DeepKey(512), "v", ""},
+      {"513 levels", DeepKey(513), "v",
+       "ERROR: Invalid key name: a key lies at most 512 levels below its root.\n"},
+      {"key name of 255 characters", "HKLM\\" + std::string(255, 'n'), "v", ""},
+      {"key name of 255 Cyrillic characters", "HKLM\\" + cyrillic, "v", ""},
+      {"key name of 256 characters", "HKLM\\" + std::string(256, 'n'), "v",
+       "ERROR: Invalid key name: a key name has at most 255 characters.\n"},
+      {"key name of 256 Cyrillic characters", "HKLM\\" + cyrillic + zhe, "v",
+       "ERROR: Invalid key name: a key name has at most 255 characters.\n"},
+      {"value name of 16,383 characters", "HKLM\\k", std::string(16383, 'v'), ""},
+      {"value name of 16,384 characters", "HKLM\\k", std::string(16384, 'v'),
+       "ERROR: Invalid value name: a value name has at most 16383 characters.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Result r = Reg({"add", c.key, "/v", c.value, "/d", "x", "/f"});
+    if (!c.err.empty()) {
+      EXPECT_EQ(r.code, 2);
+      EXPECT_EQ(r.err, c.err);
+      EXPECT_EQ(dir_.Read(), good);
+      // Nor is a key beyond the limits made alone.
+      if (c.value == "v") {
+        EXPECT_EQ(Reg({"add", c.key}).code, 2);
+        EXPECT_EQ(dir_.Read(), good);
+      }
+      continue;
+    }
+    EXPECT_EQ(r.code, 0) << r.err;
+    Result q = Reg({"query", c.key, "/v", c.value});
+    EXPECT_EQ(q.code, 0) << q.err;
+    EXPECT_NE(q.out.find("    REG_SZ    x\n"), std::string::npos);
+    const std::string top = c.key.substr(0, c.key.find('\\', 5));
+    EXPECT_EQ(Reg({"delete", top, "/f"}).code, 0);
+    EXPECT_EQ(dir_.Read(), good);
+  }
+}
+
+TEST_F(KorvantisRegTest, AddOfANewKeyAndValueWritesBothOrNeither) {
+  // A hive a little below the size limit.
+  const std::string head = "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software]\n\"Big\"=\"";
+  const std::string tail = "\"\n\n";
+  const std::string full =
+      head + std::string((8 << 20) - 100 - head.size() - tail.size(), 'a') + tail;
+  dir_.Write(full);
+  Result r = Reg({"add", "HKLM\\Software\\New", "/v", "Name", "/d", std::string(200, 'x'), "/f"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.err, "ERROR: The registry file " + dir_.Hive() +
+                       " would grow beyond 8 MiB; nothing was changed.\n");
+  EXPECT_TRUE(dir_.Read() == full) << "the hive changed";
+  EXPECT_EQ(Reg({"query", "HKLM\\Software\\New"}).code, 1);
+  // What fits is added.
+  EXPECT_EQ(Reg({"add", "HKLM\\Software\\N", "/v", "a", "/d", "b", "/f"}).code, 0);
+  EXPECT_EQ(dir_.Read().size(),
+            full.size() + std::string("[HKEY_LOCAL_MACHINE\\Software\\N]\n\"a\"=\"b\"\n\n").size());
 }
 
 TEST(RegCommandLine, ShortAndFullRootsAndOptions) {

@@ -1,6 +1,7 @@
 #include "RegTool.h"
 
 #include <cstdio>
+#include <string_view>
 #include <vector>
 
 #include "RegCommand.h"
@@ -93,18 +94,25 @@ class Tool {
       case ERROR_FILE_NOT_FOUND:
         return Fail("The system was unable to find the specified registry key or value.");
       case ERROR_ACCESS_DENIED:
-        return Fail("Access is denied (" + AnsiToUtf8(RegHiveFileA(root_)) + ").");
+      case ERROR_CANTREAD: {
+        // Denied reading the hive itself, or writing where the hive reads fine.
+        const std::string why = AnsiToUtf8(RegHiveDiagnosticA(root_));
+        if (!why.empty()) return Fail("The registry file cannot be read: " + why);
+        if (rc == ERROR_ACCESS_DENIED)
+          return Fail("Access is denied (" + AnsiToUtf8(RegHiveFileA(root_)) + ").");
+        return Fail("The registry file cannot be read: " + AnsiToUtf8(RegHiveFileA(root_)));
+      }
       case ERROR_BADDB:
         return Fail("The registry file is damaged: " + AnsiToUtf8(RegHiveDiagnosticA(root_)));
+      case ERROR_NOT_ENOUGH_QUOTA:
+        return Fail("The registry file " + AnsiToUtf8(RegHiveFileA(root_)) + " would grow beyond " +
+                    std::to_string(hive::kMaxHiveBytes >> 20) + " MiB; nothing was changed.");
       case ERROR_KEY_DELETED:
         return Fail("The key was deleted while it was in use.");
       case ERROR_BAD_PATHNAME:
         return Fail("Invalid key name.", kRegToolSyntax);
       case ERROR_INVALID_PARAMETER:
-        return Fail(
-            "Invalid name: names cannot hold line breaks, and a key name is at most 255 "
-            "bytes.",
-            kRegToolSyntax);
+        return Fail("Invalid name: names cannot hold line breaks.", kRegToolSyntax);
       default:
         return Fail("The operation failed (error " + std::to_string(rc) + ").");
     }
@@ -332,26 +340,65 @@ class Tool {
     return false;
   }
 
+  // The registry's limits on what an add would make; false with an error shown.
+  bool WithinLimits(int& code) {
+    size_t depth = 0;
+    for (size_t start = 0; !c_.sub_key.empty() && start != std::string::npos; ++depth) {
+      const size_t slash = c_.sub_key.find('\\', start);
+      const std::string_view name =
+          std::string_view(c_.sub_key)
+              .substr(start, slash == std::string::npos ? slash : slash - start);
+      if (hive::CharacterCount(name) > hive::kMaxKeyNameLength) {
+        code = Fail("Invalid key name: a key name has at most " +
+                        std::to_string(hive::kMaxKeyNameLength) + " characters.",
+                    kRegToolSyntax);
+        return false;
+      }
+      start = slash == std::string::npos ? slash : slash + 1;
+    }
+    if (depth > hive::kMaxKeyDepth) {
+      code = Fail("Invalid key name: a key lies at most " + std::to_string(hive::kMaxKeyDepth) +
+                      " levels below its root.",
+                  kRegToolSyntax);
+      return false;
+    }
+    if (c_.has_value && hive::CharacterCount(c_.value_name) > hive::kMaxValueNameLength) {
+      code = Fail("Invalid value name: a value name has at most " +
+                      std::to_string(hive::kMaxValueNameLength) + " characters.",
+                  kRegToolSyntax);
+      return false;
+    }
+    return true;
+  }
+
   int Add() {
     DWORD type = REG_SZ;
     std::string bytes;
     int code = kRegToolOk;
+    if (!WithinLimits(code)) return code;
     if (c_.has_value && !Data(type, bytes, code)) return code;
-    Key key;
-    DWORD disposition = 0;
-    if (LONG rc = RegCreateKeyExA(root_, SubKeyAnsi().c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                                  KEY_READ | KEY_WRITE, nullptr, key.out(), &disposition))
-      return Fail(rc);
-    if (!c_.has_value) return Done();
+    if (!c_.has_value) {
+      Key key;
+      if (LONG rc =
+              RegCreateKeyExA(root_, SubKeyAnsi().c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                              KEY_READ | KEY_WRITE, nullptr, key.out(), nullptr))
+        return Fail(rc);
+      return Done();
+    }
     const std::string name = ValueAnsi();
-    if (!c_.force &&
-        RegQueryValueExA(key.get(), name.c_str(), nullptr, nullptr, nullptr, nullptr) ==
-            ERROR_SUCCESS &&
-        !Confirm("Value " + ValueShown() + " exists, overwrite"))
-      return kRegToolFailed;
-    if (LONG rc = RegSetValueExA(key.get(), name.c_str(), 0, type,
-                                 reinterpret_cast<const BYTE*>(bytes.data()),
-                                 static_cast<DWORD>(bytes.size())))
+    if (!c_.force) {
+      Key key;
+      const LONG rc = RegOpenKeyExA(root_, SubKeyAnsi().c_str(), 0, KEY_READ, key.out());
+      if (rc != ERROR_SUCCESS && rc != ERROR_FILE_NOT_FOUND) return Fail(rc);
+      if (rc == ERROR_SUCCESS &&
+          RegQueryValueExA(key.get(), name.c_str(), nullptr, nullptr, nullptr, nullptr) ==
+              ERROR_SUCCESS &&
+          !Confirm("Value " + ValueShown() + " exists, overwrite"))
+        return kRegToolFailed;
+    }
+    // The key and its value in one write: a failure leaves neither.
+    if (LONG rc = RegSetKeyValueA(root_, SubKeyAnsi().c_str(), name.c_str(), type, bytes.data(),
+                                  static_cast<DWORD>(bytes.size())))
       return Fail(rc);
     return Done();
   }
