@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
@@ -39,6 +40,9 @@ class Server {
   }
   void WriteMachineHive(const std::string& text) {
     registry_.WriteFile("HKEY_LOCAL_MACHINE.reg", text);
+  }
+  void MakeMachineHiveAFolder() {
+    std::filesystem::create_directory(registry_.Path() + "/HKEY_LOCAL_MACHINE.reg");
   }
   // Starts the program and waits until it listens (or gave up trying).
   Process& Start(bool expect_listening = true) {

@@ -156,6 +156,7 @@ TEST(Startup, AFailedStartPrintsItsMessageAndEndsWithTheStatusThatNamesIt) {
        "Damaged registry file"},
       {"data path of the wrong type", "REGEDIT4\n\n" + key + "\"Data Path\"=dword:00000001\n",
        false, 4, "Data Path"},
+      {"hive that is a folder", "folder", false, 4, "HKEY_LOCAL_MACHINE.reg: Is a directory"},
       {"networks that are none",
        "REGEDIT4\n\n" + key + "\"Allowed Networks\"=\"10.0.0.0/8, 300.1.2.3\"\n", false, 4,
        "The setting \"Allowed Networks\" is not valid: \"300.1.2.3\" is neither a network "
@@ -165,7 +166,10 @@ TEST(Startup, AFailedStartPrintsItsMessageAndEndsWithTheStatusThatNamesIt) {
     std::optional<UdpPeer> blocker;
     if (c.port_busy) blocker.emplace(17007, "0.0.0.0");
     Server server;
-    if (!c.hive.empty()) server.WriteMachineHive(c.hive);
+    if (c.hive == "folder")
+      server.MakeMachineHiveAFolder();
+    else if (!c.hive.empty())
+      server.WriteMachineHive(c.hive);
     Process& p = server.Start(false);
     EXPECT_EQ(p.Wait(10s), c.status) << c.what;
     EXPECT_NE(p.ReadError(1s).find(c.message), std::string::npos) << c.what;
