@@ -94,6 +94,9 @@ TKorvantisServerServiceMainForm::TKorvantisServerServiceMainForm(TComponent* AOw
   binding->SetPort(discovery::kServerPort);
   IdUDPServer1->SetDefaultPort(discovery::kServerPort);
   IdUDPServer1->SetReceiveBufferSize(kBurstReceiveBuffer);
+  // Requests are answered on the listener thread, without a round trip through the main
+  // thread for each batch; the log lines reach the window's list on the main thread.
+  IdUDPServer1->SetThreadedEvent(true);
   IdUDPServer1->SetOnUDPRead(
       [this](TObject* s, TStream* data, TIdSocketHandle* b) { IdUDPServer1UDPRead(s, data, b); });
 
@@ -197,7 +200,8 @@ TKorvantisServerServiceMainForm::TKorvantisServerServiceMainForm(TComponent* AOw
 }
 
 TKorvantisServerServiceMainForm::~TKorvantisServerServiceMainForm() {
-  // The controls go before the server: a datagram handed over meanwhile is dropped.
+  // The listener answers with the controls' text and the policy: it ends first.
+  IdUDPServer1->SetActive(false);
   Destroying();
   IdUDPServer1->OnUDPRead = nullptr;
 }

@@ -1,6 +1,11 @@
 #include "app/ServiceLog.h"
 
 #include <algorithm>
+#include <deque>
+#include <mutex>
+#include <utility>
+
+#include "framework/Threads.h"
 
 #include "framework/StdCtrls.h"
 #include "platform/CodePage.h"
@@ -45,8 +50,54 @@ void TServiceLog::WriteTo(const std::vector<std::unique_ptr<TLogSink>>& sinks,
   }
 }
 
+struct TMemoLogSink::TState {
+  TState(TMemo* m, size_t k) : memo(m), keep(k) {}
+  std::mutex mutex;
+  TMemo* memo;  // null once the sink is gone
+  size_t keep;
+  std::deque<std::string> pending;
+  bool flush_queued = false;
+};
+
+TMemoLogSink::TMemoLogSink(TMemo* memo)
+    : state_(std::make_shared<TState>(memo, memo->MaxLines())) {}
+
+TMemoLogSink::~TMemoLogSink() {
+  std::lock_guard lock(state_->mutex);
+  state_->memo = nullptr;
+}
+
 void TMemoLogSink::Write(const std::string& line) {
-  memo_->Lines().Add(line);
+  if (IsMainThread()) {
+    // Lines written earlier on other threads go first.
+    Flush(state_);
+    state_->memo->Lines().Add(line);
+    return;
+  }
+  bool queue = false;
+  {
+    std::lock_guard lock(state_->mutex);
+    state_->pending.push_back(line);
+    if (state_->keep && state_->pending.size() > state_->keep) state_->pending.pop_front();
+    queue = !std::exchange(state_->flush_queued, true);
+  }
+  if (queue)
+    Queue([weak = std::weak_ptr<TState>(state_)] {
+      if (auto state = weak.lock()) Flush(state);
+    });
+}
+
+void TMemoLogSink::Flush(const std::shared_ptr<TState>& state) {
+  std::deque<std::string> lines;
+  TMemo* memo;
+  {
+    std::lock_guard lock(state->mutex);
+    lines.swap(state->pending);
+    state->flush_queued = false;
+    memo = state->memo;
+  }
+  if (!memo) return;
+  for (const std::string& line : lines) memo->Lines().Add(line);
 }
 
 TStdoutLogSink::TStdoutLogSink(int fd)

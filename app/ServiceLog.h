@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -55,14 +56,20 @@ class TServiceLog {
   std::vector<std::unique_ptr<TLogSink>> failure_sinks_;
 };
 
-// Appends to a log list.
+// Appends to a log list. Lines written on another thread are collected and appended on
+// the main thread, all that came meanwhile in one request; while the main thread is
+// busy only as many are kept as the list keeps.
 class TMemoLogSink : public TLogSink {
  public:
-  explicit TMemoLogSink(TMemo* memo) : memo_(memo) {}
+  explicit TMemoLogSink(TMemo* memo);
+  ~TMemoLogSink() override;
   void Write(const std::string& line) override;
 
  private:
-  TMemo* memo_;
+  struct TState;
+  static void Flush(const std::shared_ptr<TState>& state);
+
+  std::shared_ptr<TState> state_;
 };
 
 // Standard output (or another descriptor), one line per line as the log list shows it

@@ -143,17 +143,23 @@ TEdit::TEdit(TComponent* AOwner) : TControl(AOwner) {
     auto w = std::make_unique<QLineEdit>();
     // The text is read far more often than the user changes it: keep it converted.
     QObject::connect(w.get(), &QLineEdit::textChanged,
-                     [this](const QString& text) { text_ = FromQString(text); });
+                     [this](const QString& text) { StoreText(FromQString(text)); });
     AttachWidget(std::move(w));
   }
 }
 
 std::string TEdit::Text() const {
+  std::lock_guard lock(text_mutex_);
   return text_;
 }
 
+void TEdit::StoreText(std::string value) {
+  std::lock_guard lock(text_mutex_);
+  text_ = std::move(value);
+}
+
 void TEdit::SetText(const std::string& value) {
-  text_ = value;
+  StoreText(value);
   if (auto* w = qobject_cast<QLineEdit*>(Widget())) w->setText(ToQString(value));
 }
 

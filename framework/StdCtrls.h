@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <deque>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -82,10 +83,14 @@ class TMemo : public TControl {
 class TEdit : public TControl {
  public:
   explicit TEdit(TComponent* AOwner);
+  // Readable from any thread: a worker may answer with what the field shows.
   std::string Text() const;
   void SetText(const std::string& value);
 
  private:
+  void StoreText(std::string value);
+
+  mutable std::mutex text_mutex_;
   std::string text_;
 };
 

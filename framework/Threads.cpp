@@ -14,17 +14,23 @@ struct SyncRequest {
   bool done = false;
 };
 
+// A waiting caller's request, or a queued method nobody waits for.
+struct SyncEntry {
+  SyncRequest* waiter = nullptr;
+  TThreadMethod queued;
+};
+
 // The process-wide request list: its lock, the pending-requests event (a condition
 // variable over `pending`) and the wake-up of the main thread.
 struct SyncQueue {
   std::mutex mutex;
   std::condition_variable done_cv;     // a request has run
   std::condition_variable pending_cv;  // requests are pending (the main thread may wait on it)
-  std::deque<SyncRequest*> requests;
+  std::deque<SyncEntry> requests;
   std::function<void()> wakeup;
 };
 
-SyncQueue& Queue() {
+SyncQueue& Requests() {
   static SyncQueue queue;
   return queue;
 }
@@ -36,19 +42,29 @@ bool IsMainThread() {
 }
 
 void SetSynchronizeWakeup(std::function<void()> wakeup) {
-  std::lock_guard lock(Queue().mutex);
-  Queue().wakeup = std::move(wakeup);
+  std::lock_guard lock(Requests().mutex);
+  Requests().wakeup = std::move(wakeup);
 }
 
 bool CheckSynchronize() {
   if (!IsMainThread()) return false;
-  SyncQueue& q = Queue();
-  std::deque<SyncRequest*> batch;
+  SyncQueue& q = Requests();
+  std::deque<SyncEntry> batch;
   {
     std::lock_guard lock(q.mutex);
     batch.swap(q.requests);
   }
-  for (SyncRequest* r : batch) {
+  bool waiters = false;
+  for (SyncEntry& e : batch) {
+    if (!e.waiter) {
+      try {
+        e.queued();
+      } catch (...) {
+        // nobody waits for it: the next request runs all the same
+      }
+      continue;
+    }
+    SyncRequest* r = e.waiter;
     try {
       r->method();
     } catch (...) {
@@ -56,9 +72,22 @@ bool CheckSynchronize() {
     }
     std::lock_guard lock(q.mutex);
     r->done = true;
+    waiters = true;
   }
-  if (!batch.empty()) q.done_cv.notify_all();
+  if (waiters) q.done_cv.notify_all();
   return !batch.empty();
+}
+
+void Queue(TThreadMethod Method) {
+  SyncQueue& q = Requests();
+  std::function<void()> wakeup;
+  {
+    std::lock_guard lock(q.mutex);
+    q.requests.push_back(SyncEntry{nullptr, std::move(Method)});
+    wakeup = q.wakeup;
+  }
+  q.pending_cv.notify_all();
+  if (wakeup) wakeup();
 }
 
 void Synchronize(const TThreadMethod& Method) {
@@ -66,12 +95,12 @@ void Synchronize(const TThreadMethod& Method) {
     Method();
     return;
   }
-  SyncQueue& q = Queue();
+  SyncQueue& q = Requests();
   SyncRequest request{Method, nullptr, false};
   std::function<void()> wakeup;
   {
     std::lock_guard lock(q.mutex);
-    q.requests.push_back(&request);
+    q.requests.push_back(SyncEntry{&request, nullptr});
     wakeup = q.wakeup;
   }
   q.pending_cv.notify_all();
@@ -161,8 +190,8 @@ void TThread::Body() {
   cv_.notify_all();
   // Wake a main thread that waits for this thread among its pending requests; taking
   // the list's lock first means it cannot miss the news between test and wait.
-  { std::lock_guard lock(Queue().mutex); }
-  Queue().pending_cv.notify_all();
+  { std::lock_guard lock(Requests().mutex); }
+  Requests().pending_cv.notify_all();
 }
 
 void TThread::DoTerminate() {
@@ -177,7 +206,7 @@ int TThread::WaitFor() {
   }
   // On the main thread: wait for the end and for pending requests at once, and run
   // the requests, so a thread that waits for one can reach its end.
-  SyncQueue& q = Queue();
+  SyncQueue& q = Requests();
   for (;;) {
     CheckSynchronize();
     if (Finished() || !thread_.joinable()) break;

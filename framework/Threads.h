@@ -41,6 +41,11 @@ bool CheckSynchronize();
 // waits without time limit; an exception the method raised is raised again here.
 void Synchronize(const TThreadMethod& Method);
 
+// Queues Method to run on the main thread and returns at once; called on the main
+// thread it still waits its turn. A failure of a queued method has no caller to go back
+// to: it is dropped, and the next request runs.
+void Queue(TThreadMethod Method);
+
 // Installs the function that wakes the main thread when a request is queued (the
 // application object posts a message to its event loop). Empty: no wake-up.
 void SetSynchronizeWakeup(std::function<void()> wakeup);

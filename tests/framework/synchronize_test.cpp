@@ -2,7 +2,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "framework/SysUtils.h"
 #include "framework/Threads.h"
@@ -44,6 +46,32 @@ TEST(Synchronize, RunsOnTheMainThreadAndHandsBackResultAndFailure) {
   EXPECT_TRUE(ran_on_main);
   EXPECT_EQ(result, 42);
   EXPECT_EQ(failure, "Not all bytes sent.");
+}
+
+TEST(Queue, RunsOnTheMainThreadInOrderAmongWaitingRequestsAndAFailureStopsNothing) {
+  std::vector<std::string> ran;
+  bool all_on_main = true;
+  auto note = [&](std::string what) {
+    all_on_main = all_on_main && IsMainThread();
+    ran.push_back(std::move(what));
+  };
+  LambdaThread worker([&](LambdaThread&) {
+    Queue([&] { note("first"); });
+    Queue([] { throw Exception("lost"); });
+    Synchronize([&] { note("waited"); });
+    Queue([&] { note("last"); });
+  });
+  worker.Resume();
+  worker.WaitFor();
+  CheckSynchronize();
+  EXPECT_TRUE(all_on_main);
+  EXPECT_EQ(ran, (std::vector<std::string>{"first", "waited", "last"}));
+  // On the main thread too it waits its turn.
+  bool later = false;
+  Queue([&] { later = true; });
+  EXPECT_FALSE(later);
+  CheckSynchronize();
+  EXPECT_TRUE(later);
 }
 
 TEST(Synchronize, OnTheMainThreadRunsAtOnce) {
