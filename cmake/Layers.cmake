@@ -1,10 +1,14 @@
 # One static library per layer. Sources are picked up from the layer's folder so
 # that adding a unit means adding its files, nothing else.
+# EXCLUDE names sources the layer builds another way.
 function(korvantis_layer name)
-  cmake_parse_arguments(L "" "" "PUBLIC_DEPS;PRIVATE_DEPS" ${ARGN})
+  cmake_parse_arguments(L "" "" "PUBLIC_DEPS;PRIVATE_DEPS;EXCLUDE" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   list(FILTER srcs INCLUDE REGEX "\\.cpp$")
+  foreach(excluded ${L_EXCLUDE})
+    list(REMOVE_ITEM srcs ${CMAKE_CURRENT_SOURCE_DIR}/${excluded})
+  endforeach()
   if(NOT srcs)
     # A layer with no units yet.
     add_library(${name} INTERFACE)

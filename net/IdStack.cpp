@@ -4,7 +4,6 @@
 
 #include "framework/SysUtils.h"
 #include "net/IdResourceStrings.h"
-#include "net/IdStackWindows.h"
 
 namespace {
 
@@ -13,7 +12,8 @@ struct TStackHolder {
   std::mutex lock;
   int count = 0;
   std::unique_ptr<TIdStack> stack;
-  TIdStackClass stack_class = &NewIdStackWindows;
+  // The platform's stack sets itself here when the program starts.
+  TIdStackClass stack_class = nullptr;
 };
 
 TStackHolder& Holder() {
@@ -173,7 +173,11 @@ TIdStack* GStack() {
 void AcquireStack() {
   TStackHolder& h = Holder();
   std::lock_guard lock(h.lock);
-  if (h.count == 0) h.stack = h.stack_class();  // a failure leaves the count as it was
+  if (h.count == 0) {
+    // A program linked without a stack has nothing to make.
+    if (!h.stack_class) throw EIdStackInitializationFailed(RSWinsockInitializationError);
+    h.stack = h.stack_class();  // a failure leaves the count as it was
+  }
   ++h.count;
 }
 

@@ -118,7 +118,8 @@ class TIdStack : public TObject {
 
 // Makes the stack of the process; the class that AcquireStack instantiates.
 using TIdStackClass = std::unique_ptr<TIdStack> (*)();
-// The class the next created stack is of; TIdStackWindows unless set otherwise.
+// The class the next created stack is of: the platform's stack (TIdStackWindows, which
+// sets itself when the program starts) unless set otherwise.
 TIdStackClass GStackClass();
 void SetGStackClass(TIdStackClass AClass);
 

@@ -66,6 +66,13 @@ std::unique_ptr<TIdStack> NewIdStackWindows() {
   return std::make_unique<TIdStackWindows>();
 }
 
+namespace {
+
+// The stack the process makes unless told otherwise.
+[[maybe_unused]] const bool g_registered = (SetGStackClass(&NewIdStackWindows), true);
+
+}  // namespace
+
 TIdStackWindows::TIdStackWindows() {
   if (g_started.load()) return;
   TWSAData data{};
