@@ -14,6 +14,7 @@
 #include "net/IdStack.h"
 #include "net/IdWinsock2.h"
 #include "platform/DynamicLibrary.h"
+#include "tests/support/Harness.h"
 
 namespace {
 
@@ -78,10 +79,10 @@ TEST_F(SocketLibraryTest, ASecondBindOfABoundPortFailsWithAddressInUse) {
 TEST_F(SocketLibraryTest, ADatagramLongerThanTheBufferFailsAndIsDiscardedWhole) {
   TSocket s;
   const int port = BoundUdp(s);
-  nettest::Peer peer;
-  peer.SendTo(port, std::string(8193, 'a'));
-  peer.SendTo(port, "next");
-  peer.SendTo(port, "");
+  UdpPeer peer(0);
+  peer.SendTo(std::string(8193, 'a'), port);
+  peer.SendTo("next", port);
+  peer.SendTo("", port);
 
   std::vector<char> buf(8192, '\0');
   TSockAddrIn from{};

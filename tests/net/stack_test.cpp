@@ -15,6 +15,7 @@
 #include "net/IdUDPServer.h"
 #include "net/IdWinsock2.h"
 #include "platform/DynamicLibrary.h"
+#include "tests/support/Harness.h"
 #include "tests/support/ScopedEnv.h"
 
 namespace {
@@ -155,8 +156,8 @@ TEST_F(StackTest, StackSelectWaitsOnUpTo64SocketsAndLeavesTheReadyOnes) {
   EXPECT_EQ(Stack().StackSelect(&list, nullptr, 0, nullptr), 0);
   EXPECT_TRUE(list.empty());
 
-  nettest::Peer peer;
-  peer.SendTo(ports[37], "x");
+  UdpPeer peer(0);
+  peer.SendTo("x", ports[37]);
   list.assign(handles.begin(), handles.begin() + 64);
   EXPECT_EQ(Stack().StackSelect(&list, nullptr, 2000, nullptr), 1);
   EXPECT_EQ(list, TIdStackSocketList{handles[37]});

@@ -15,11 +15,11 @@
 #include "net/IdStackWindows.h"
 #include "net/IdUDPServer.h"
 #include "net/IdWinsock2.h"
+#include "tests/support/Harness.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-using nettest::Peer;
 
 struct Delivery {
   std::string bytes;
@@ -83,13 +83,13 @@ class UDPServerTest : public ::testing::Test {
 TEST_F(UDPServerTest, DeliversWholeDatagramsOnTheMainThreadAndDropsOversizedOnes) {
   const int port = OpenOnLoopback();
   ASSERT_NE(port, 0);
-  Peer peer;
+  UdpPeer peer(0);
   std::string full(8192, '\0');
   for (size_t i = 0; i < full.size(); ++i) full[i] = static_cast<char>(i * 7);
-  peer.SendTo(port, full);
-  peer.SendTo(port, std::string(8193, 'z'));
-  peer.SendTo(port, "after");
-  peer.SendTo(port, "");
+  peer.SendTo(full, port);
+  peer.SendTo(std::string(8193, 'z'), port);
+  peer.SendTo("after", port);
+  peer.SendTo("", port);
 
   ASSERT_TRUE(WaitForDeliveries(3));
   std::this_thread::sleep_for(50ms);
@@ -108,11 +108,11 @@ TEST_F(UDPServerTest, DeliversWholeDatagramsOnTheMainThreadAndDropsOversizedOnes
 
 TEST_F(UDPServerTest, WhatWaitsIsHandedOverTogetherAndDeliveredInArrivalOrderEachWithItsSender) {
   const int port = OpenOnLoopback();
-  Peer a, b;
+  UdpPeer a(0), b(0);
   const int seen = pump_.Wakeups();
   // The main thread runs nothing meanwhile: the listener, waiting for its first
   // hand-over, finds all the rest waiting at once.
-  for (int i = 0; i < 50; ++i) (i % 2 ? b : a).SendTo(port, std::to_string(i));
+  for (int i = 0; i < 50; ++i) (i % 2 ? b : a).SendTo(std::to_string(i), port);
   ASSERT_TRUE(WaitForDeliveries(50));
   EXPECT_LE(pump_.Wakeups() - seen, 2);
   for (int i = 0; i < 50; ++i) {
@@ -132,15 +132,15 @@ TEST_F(UDPServerTest, AFailingHandlerDoesNotStopTheNextAndRepliesLeaveFromTheBou
                           static_cast<int>(reply.size()));
   };
   const int port = OpenOnLoopback();
-  Peer peer;
-  peer.SendTo(port, "fail");
-  peer.SendTo(port, "raw");
-  peer.SendTo(port, "hello");
+  UdpPeer peer(0);
+  peer.SendTo("fail", port);
+  peer.SendTo("raw", port);
+  peer.SendTo("hello", port);
   ASSERT_TRUE(WaitForDeliveries(3));
-  auto reply = peer.Receive();
+  auto reply = peer.Receive(2s);
   ASSERT_TRUE(reply);
-  EXPECT_EQ(reply->first, "re:hello");
-  EXPECT_EQ(reply->second, port);
+  EXPECT_EQ(reply->data, "re:hello");
+  EXPECT_EQ(reply->from_port, port);
   EXPECT_TRUE(server_->Active());
   EXPECT_EQ(server_->Binding(), server_->Bindings()->Items(0));
 }
@@ -159,13 +159,14 @@ TEST_F(UDPServerTest, AReplyCanLeaveFromTheAddressItsRequestWasSentTo) {
   b->SetIP("0.0.0.0");
   server_->SetActive(true);
   const int port = b->Port();
-  Peer peer;
+  UdpPeer peer(0);
   size_t n = 0;
   for (const char* how : {"from request", "plain"}) {
-    peer.SendTo(port, how, "127.0.0.7");
+    peer.SendTo(how, port, "127.0.0.7");
     ASSERT_TRUE(WaitForDeliveries(++n));
-    ASSERT_TRUE(peer.Receive()) << how;
-    EXPECT_EQ(peer.LastFrom(), std::string(how) == "plain" ? "127.0.0.1" : "127.0.0.7") << how;
+    auto reply = peer.Receive(2s);
+    ASSERT_TRUE(reply) << how;
+    EXPECT_EQ(reply->from_address, std::string(how) == "plain" ? "127.0.0.1" : "127.0.0.7") << how;
   }
   ASSERT_EQ(sent_to->size(), 2u);
   EXPECT_EQ(sent_to->at(0).LocalIP, "127.0.0.7");
@@ -175,8 +176,8 @@ TEST_F(UDPServerTest, AReplyCanLeaveFromTheAddressItsRequestWasSentTo) {
 TEST_F(UDPServerTest, ThreadedEventRunsTheHandlerOnTheListenerThread) {
   server_->SetThreadedEvent(true);
   const int port = OpenOnLoopback();
-  Peer peer;
-  peer.SendTo(port, "t");
+  UdpPeer peer(0);
+  peer.SendTo("t", port);
   for (int i = 0; i < 300 && Count() == 0; ++i) std::this_thread::sleep_for(10ms);  // no pumping
   ASSERT_EQ(Count(), 1u);
   EXPECT_FALSE(At(0).on_main_thread);
@@ -188,8 +189,8 @@ TEST_F(UDPServerTest, EachDatagramNamesTheBindingThatReceivedIt) {
   server_->SetActive(true);
   const int second = server_->Bindings()->Items(1)->Port();
   ASSERT_NE(second, server_->Bindings()->Items(0)->Port());
-  Peer peer;
-  peer.SendTo(second, "2");
+  UdpPeer peer(0);
+  peer.SendTo("2", second);
   ASSERT_TRUE(WaitForDeliveries(1));
   EXPECT_EQ(At(0).binding_port, second);
   EXPECT_EQ(server_->Binding(), server_->Bindings()->Items(1));
@@ -226,8 +227,7 @@ TEST_F(UDPServerTest, APortRangeIsTriedFromTheTop) {
   // The top port taken: the next one down.
   b->SetPort(0);
   {
-    Peer top(base + 2);
-    ASSERT_TRUE(top.Bound());
+    UdpPeer top(base + 2);
     server_->SetActive(true);
     EXPECT_EQ(b->Port(), base + 1);
     server_->SetActive(false);
@@ -235,7 +235,7 @@ TEST_F(UDPServerTest, APortRangeIsTriedFromTheTop) {
 
   // All taken.
   b->SetPort(0);
-  Peer p0(base), p1(base + 1), p2(base + 2);
+  UdpPeer p0(base), p1(base + 1), p2(base + 2);
   try {
     server_->SetActive(true);
     ADD_FAILURE() << "no exception";
@@ -267,11 +267,11 @@ TEST_F(UDPServerTest, WithoutBindingsOpeningAddsOneOnAllAddressesAndTheDefaultPo
   ASSERT_EQ(server_->Bindings()->Count(), 1);
   EXPECT_EQ(server_->Bindings()->Items(0)->IP(), "0.0.0.0");
   EXPECT_EQ(server_->Bindings()->Items(0)->Port(), port);
-  Peer peer;
-  peer.SendTo(port, "any");
+  UdpPeer peer(0);
+  peer.SendTo("any", port);
   ASSERT_TRUE(WaitForDeliveries(1));
   // The port is held without address reuse: nobody else can bind it.
-  EXPECT_FALSE(Peer(port).Bound());
+  EXPECT_TRUE(UdpPortBound(port));
 }
 
 TEST_F(UDPServerTest, ClosingWhileIdleIsQuickAndReopeningListensAgain) {
@@ -285,17 +285,17 @@ TEST_F(UDPServerTest, ClosingWhileIdleIsQuickAndReopeningListensAgain) {
   // The binding keeps its address: it opens on the same port again.
   server_->SetActive(true);
   EXPECT_EQ(server_->Bindings()->Items(0)->Port(), port);
-  Peer peer;
-  peer.SendTo(port, "again");
+  UdpPeer peer(0);
+  peer.SendTo("again", port);
   ASSERT_TRUE(WaitForDeliveries(1));
   EXPECT_EQ(At(0).bytes, "again");
 }
 
 TEST_F(UDPServerTest, ClosingWhileTheListenerWaitsForADeliveryRunsItAndEnds) {
   const int port = OpenOnLoopback();
-  Peer peer;
+  UdpPeer peer(0);
   const int seen = pump_.Wakeups();
-  peer.SendTo(port, "pending");
+  peer.SendTo("pending", port);
   ASSERT_TRUE(pump_.WaitForRequest(seen));  // the listener now waits for the main thread
   server_->SetActive(false);                // no dead-lock: the wait runs the delivery
   EXPECT_EQ(Count(), 1u);
@@ -306,7 +306,7 @@ TEST_F(UDPServerTest, DestroyingAnOpenServerFreesItsPort) {
   const int port = OpenOnLoopback();
   server_->Free();
   server_ = nullptr;
-  EXPECT_TRUE(Peer(port).Bound());
+  EXPECT_FALSE(UdpPortBound(port));
 }
 
 TEST_F(UDPServerTest, ActiveFromTheWindowDescriptionOpensWhenLoadingCompletes) {
@@ -448,7 +448,7 @@ TEST(UDPServerOpening, AFailedBroadcastOptionLeavesTheServerClosedWithItsSockets
     EXPECT_EQ(server->Binding(), nullptr);
     TIdSocketHandle* b = server->Bindings()->Items(0);
     EXPECT_TRUE(b->SocketOpen());
-    EXPECT_FALSE(Peer(b->Port()).Bound()) << "the socket still holds its port";
+    EXPECT_TRUE(UdpPortBound(b->Port())) << "the socket still holds its port";
   }
   SetGStackClass(before);
 }
