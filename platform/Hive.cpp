@@ -438,14 +438,8 @@ bool Key::RemoveSubKey(std::string_view name) {
 }
 
 size_t Key::ValueIndex(std::string_view name) const {
-  // Values are few per key and keep their order: a plain search, cheap when the
-  // spelling matches exactly.
-  for (size_t i = 0; i < values_.size(); ++i)
-    if (values_[i].name == name) return i;
-  const std::string folded = FoldCase(name);
-  for (size_t i = 0; i < values_.size(); ++i)
-    if (FoldCase(values_[i].name) == folded) return i;
-  return values_.size();
+  const auto it = value_places_.find(FoldCase(name));
+  return it == value_places_.end() ? values_.size() : it->second;
 }
 
 const Value* Key::FindValue(std::string_view name) const {
@@ -460,19 +454,23 @@ void Key::SetValue(std::string_view name, uint32_t type, std::string data) {
     values_[i].data = std::move(data);
     return;
   }
+  value_places_.emplace(FoldCase(name), values_.size());
   values_.push_back(Value{std::string(name), type, std::move(data)});
 }
 
 bool Key::RemoveValue(std::string_view name) {
   size_t i = ValueIndex(name);
   if (i == values_.size()) return false;
+  value_places_.erase(FoldCase(values_[i].name));
   values_.erase(values_.begin() + static_cast<std::ptrdiff_t>(i));
+  for (size_t j = i; j < values_.size(); ++j) value_places_[FoldCase(values_[j].name)] = j;
   return true;
 }
 
 void Key::Clear() {
   subkeys_.clear();
   values_.clear();
+  value_places_.clear();
 }
 
 ParseError::ParseError(std::string file, int line, std::string reason)

@@ -24,6 +24,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace hive {
@@ -86,6 +87,9 @@ class Key {
   std::string folded_;  // name_ with letter case folded, the sort and match key
   std::vector<std::unique_ptr<Key>> subkeys_;
   std::vector<Value> values_;
+  // Folded value name to its place in values_: a key read from a file may hold many
+  // values, and a search through all of them per value read would take quadratic time.
+  std::unordered_map<std::string, size_t> value_places_;
 };
 
 // A hive file that cannot be read as a hive. what() is "file:line: reason".

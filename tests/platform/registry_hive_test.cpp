@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/Hive.h"
+#include "tests/platform/registry_test_dir.h"
 
 namespace {
 
@@ -60,6 +61,33 @@ TEST(HiveParse, NamesMatchInAnyLetterCaseIncludingCyrillic) {
   EXPECT_NE(h.Find({"\xD0\x9D\xD0\x90\xD0\xA1\xD0\xA2\xD0\xA0\xD0\x9E\xD0\x99\xD0\x9A\xD0\x98"}),
             nullptr);
   EXPECT_EQ(h.Find({"Settings"}), nullptr);
+}
+
+TEST(HiveParse, AKeyWithManyValuesIsReadWithoutHangingAndKeepsItsValuesInOrder) {
+  // 100,000 values: a search through all values per value read took minutes here.
+  std::string text = "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\k]\n";
+  for (int i = 0; i < 100000; ++i) text += "\"v" + std::to_string(i) + "\"=\"x\"\n";
+  text += "\"V5\"=\"replaced\"\n";
+  const int status = RunWithin(20, [&] {
+    hive::Hive h = hive::Hive::Parse(text, "HKEY_LOCAL_MACHINE", "m.reg");
+    const hive::Key* k = h.Find({"k"});
+    if (!k || k->Values().size() != 100000) return 1;
+    if (k->Values()[5].name != "v5" || !k->Values()[5].data.starts_with("replaced")) return 2;
+    return k->FindValue("V99999") ? 0 : 3;
+  });
+  EXPECT_EQ(status, 0) << "-1: the read did not end within 20 s";
+}
+
+TEST(HiveValues, RemovingAValueKeepsTheOthersFoundInAnyCase) {
+  hive::Key k("k");
+  for (const char* name : {"A", "B", "C"}) k.SetValue(name, hive::kSz, name);
+  EXPECT_TRUE(k.RemoveValue("a"));
+  EXPECT_FALSE(k.RemoveValue("A"));
+  k.SetValue("c", hive::kSz, "c2");
+  ASSERT_EQ(k.Values().size(), 2u);
+  EXPECT_EQ(k.Values()[0].name, "B");
+  EXPECT_EQ(k.Values()[1].data, "c2");
+  EXPECT_EQ(k.FindValue("b")->data, "B");
 }
 
 struct BadHive {
