@@ -17,6 +17,7 @@ void TIdSocketHandle::OpenSocket(int AType, int AProtocol) {
   ReleaseSocket();
   handle_ = GStack()->NewSocket(AType, AProtocol);
   open_ = true;
+  blocking_ = true;
 }
 
 void TIdSocketHandle::BindSocket() {
@@ -49,7 +50,14 @@ bool TIdSocketHandle::BindInRange() {
 void TIdSocketHandle::SendDatagram(const std::string& AIP, int APort, const void* ABuffer,
                                    int ASize, const TIdPacketInfo& ASource) {
   TIdStack* stack = GStack();
-  const int sent = stack->StackSendMsg(handle_, ABuffer, ASize, 0, AIP, APort, ASource);
+  int sent = stack->StackSendMsg(handle_, ABuffer, ASize, 0, AIP, APort, ASource);
+  // A burst can fill the send buffer faster than the card empties it: a non-blocking
+  // socket waits for room as a blocking one would, for up to a second each time.
+  while (!blocking_ && sent == Id_SOCKET_ERROR && stack->StackLastError() == Id_WSAEWOULDBLOCK) {
+    TIdStackSocketList writable{handle_};
+    if (stack->StackSelect(nullptr, &writable, 1000, nullptr) <= 0 || writable.empty()) break;
+    sent = stack->StackSendMsg(handle_, ABuffer, ASize, 0, AIP, APort, ASource);
+  }
   if (stack->CheckResult(sent, {Id_WSAEMSGSIZE})) throw EIdPackageSizeTooBig(RSPackageSizeTooBig);
   if (sent != ASize) throw EIdNotAllBytesSent(RSNotAllBytesSent);
 }
@@ -93,6 +101,12 @@ void TIdSocketHandle::RefreshLocal() {
 void TIdSocketHandle::SetOption(int ALevel, int AOptName, const void* AValue, int ALength) {
   TIdStack* stack = GStack();
   stack->CheckResult(stack->StackSetOption(handle_, ALevel, AOptName, AValue, ALength));
+}
+
+void TIdSocketHandle::SetBlocking(bool ABlocking) {
+  TIdStack* stack = GStack();
+  stack->CheckResult(stack->StackSetBlocking(handle_, ABlocking));
+  blocking_ = ABlocking;
 }
 
 int TIdSocketHandle::IntegerOption(int ALevel, int AOptName) {

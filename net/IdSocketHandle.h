@@ -42,6 +42,11 @@ class TIdSocketHandle : public TCollectionItem {
   // IP and Port := the socket's local address as the system reports it.
   void RefreshLocal();
   void SetOption(int ALevel, int AOptName, const void* AValue, int ALength);
+  // Blocking (as opened) or non-blocking calls; raises the socket error when the stack
+  // cannot switch. A non-blocking receive with nothing waiting fails with
+  // WSAEWOULDBLOCK; a send still waits (up to a second) for room to send.
+  void SetBlocking(bool ABlocking);
+  bool Blocking() const { return blocking_; }
   // The socket's integer option; raises the socket error when it cannot be read.
   int IntegerOption(int ALevel, int AOptName);
 
@@ -66,6 +71,7 @@ class TIdSocketHandle : public TCollectionItem {
  private:
   TIdStackSocketHandle handle_ = INVALID_SOCKET;
   bool open_ = false;
+  bool blocking_ = true;
   std::string ip_;
   std::string peer_address_;
   int port_ = 0;

@@ -4,6 +4,7 @@
 
 #include "framework/SysUtils.h"
 #include "net/IdResourceStrings.h"
+#include "net/IdStackConsts.h"
 
 namespace {
 
@@ -198,4 +199,8 @@ int TIdStack::StackSendMsg(TIdStackSocketHandle AHandle, const void* ABuffer, in
                            int AFlags, const std::string& AIP, int APort,
                            const TIdPacketInfo& ASource) {
   return StackSendTo(AHandle, ABuffer, ALength, AFlags, AIP, APort);
+}
+
+int TIdStack::StackSetBlocking(TIdStackSocketHandle AHandle, bool ABlocking) {
+  return Id_SOCKET_ERROR;
 }

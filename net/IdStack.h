@@ -84,6 +84,9 @@ class TIdStack : public TObject {
   virtual int StackSetOption(TIdStackSocketHandle AHandle, int ALevel, int AOptName,
                              const void* AOptVal, int AOptLen) = 0;
   virtual int StackShutdown(TIdStackSocketHandle AHandle, int AHow) = 0;
+  // Blocking (the default) or non-blocking calls on the socket; SOCKET_ERROR where the
+  // stack cannot switch.
+  virtual int StackSetBlocking(TIdStackSocketHandle AHandle, bool ABlocking);
   // The option's value in AOptVal, its length in AOptLen (given: the room there is).
   virtual int StackGetOption(TIdStackSocketHandle AHandle, int ALevel, int AOptName, void* AOptVal,
                              int& AOptLen) = 0;

@@ -17,4 +17,5 @@ constexpr int Id_SD_Both = SD_BOTH;
 constexpr int Id_SOCKET_ERROR = SOCKET_ERROR;
 constexpr TSocket Id_INVALID_SOCKET = INVALID_SOCKET;
 constexpr int Id_WSAEMSGSIZE = WSAEMSGSIZE;
+constexpr int Id_WSAEWOULDBLOCK = WSAEWOULDBLOCK;
 constexpr int Id_WSAEADDRINUSE = WSAEADDRINUSE;

@@ -211,6 +211,11 @@ int TIdStackWindows::StackGetOption(TIdStackSocketHandle AHandle, int ALevel, in
   return IdWinsock2::getsockopt(AHandle, ALevel, AOptName, static_cast<char*>(AOptVal), &AOptLen);
 }
 
+int TIdStackWindows::StackSetBlocking(TIdStackSocketHandle AHandle, bool ABlocking) {
+  uint32_t non_blocking = ABlocking ? 0 : 1;
+  return IdWinsock2::ioctlsocket(AHandle, WS_FIONBIO, &non_blocking);
+}
+
 int TIdStackWindows::StackShutdown(TIdStackSocketHandle AHandle, int AHow) {
   return IdWinsock2::shutdown(AHandle, AHow);
 }

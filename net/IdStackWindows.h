@@ -33,6 +33,7 @@ class TIdStackWindows : public TIdStack {
   int StackSetOption(TIdStackSocketHandle AHandle, int ALevel, int AOptName, const void* AOptVal,
                      int AOptLen) override;
   int StackShutdown(TIdStackSocketHandle AHandle, int AHow) override;
+  int StackSetBlocking(TIdStackSocketHandle AHandle, bool ABlocking) override;
   int StackGetOption(TIdStackSocketHandle AHandle, int ALevel, int AOptName, void* AOptVal,
                      int& AOptLen) override;
   std::string ErrorText(int AErrorNumber) override;

@@ -33,13 +33,17 @@ bool TIdUDPListenerThread::ReadWaiting(TIdSocketHandle* ABinding) {
       d.size = ABinding->ReceiveDatagram(batch_bytes_.get() + batch_used_, buffer_size_, 0,
                                          d.peer_ip, d.peer_port, &d.sent_to);
       // A datagram longer than the buffer fails here and is gone; so is any other failed
-      // receive.
-      stack->CheckResult(d.size);
+      // receive. A non-blocking socket says so when nothing is left.
+      if (stack->CheckResult(d.size, {Id_WSAEWOULDBLOCK})) return true;
       batch_used_ += static_cast<size_t>(d.size);
       batch_.push_back(std::move(d));
     } catch (...) {
-      // one datagram's failure never stops the listener
+      // One datagram's failure never stops the listener; a non-blocking socket is read
+      // again in the next pass, so an error that stays cannot hold this one.
+      if (!ABinding->Blocking()) return true;
     }
+    // A non-blocking socket is simply read again until it is empty.
+    if (!ABinding->Blocking()) continue;
     // More waiting? Asked without waiting, so the pass never blocks on an empty socket.
     more.assign(1, ABinding->SocketHandle());
     try {
@@ -129,6 +133,12 @@ void TIdUDPServer::StartListening() {
     const int report = 1;
     stack->StackSetOption(binding->SocketHandle(), Id_IPPROTO_IP, Id_IP_PKTINFO, &report,
                           sizeof report);
+    // Reading until the socket is empty then needs no check per datagram whether more
+    // waits; a stack that cannot switch is asked that check instead.
+    try {
+      binding->SetBlocking(false);
+    } catch (const EIdException&) {
+    }
   }
   // Before the listener exists: a failure leaves the server closed with its sockets open
   // until the next open or its end.

@@ -49,6 +49,7 @@ namespace IdWinsock2 {
   X(WSASendMsg, TWSASendMsgProc)           \
   X(shutdown, TShutdownProc)               \
   X(closesocket, TCloseSocketProc)         \
+  X(ioctlsocket, TIoctlSocketProc)         \
   X(htons, THtonsProc)                     \
   X(ntohs, TNtohsProc)                     \
   X(htonl, THtonlProc)                     \

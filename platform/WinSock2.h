@@ -25,6 +25,9 @@ constexpr int WS_SO_SNDBUF = 0x1001;
 constexpr int WS_SO_RCVBUF = 0x1002;
 constexpr int WS_SO_ERROR = 0x1007;
 constexpr int WS_SO_TYPE = 0x1008;
+// ioctlsocket commands: non-blocking mode on (argument not 0) or off; bytes waiting.
+constexpr int32_t WS_FIONBIO = static_cast<int32_t>(0x8004667E);
+constexpr int32_t WS_FIONREAD = 0x4004667F;
 // At level WS_IPPROTO_IP: report with each received datagram where it was addressed.
 constexpr int WS_IP_PKTINFO = 19;
 constexpr int WS_MSG_OOB = 0x1;
@@ -209,6 +212,7 @@ using TWSARecvMsgProc = int (*)(TSocket s, TWSAMsg* lpMsg, uint32_t* lpdwNumberO
 using TWSASendMsgProc = int (*)(TSocket s, TWSAMsg* lpMsg, uint32_t dwFlags,
                                 uint32_t* lpNumberOfBytesSent, void* lpOverlapped,
                                 void* lpCompletionRoutine);
+using TIoctlSocketProc = int (*)(TSocket s, int32_t cmd, uint32_t* argp);
 using TShutdownProc = int (*)(TSocket s, int how);
 using TCloseSocketProc = int (*)(TSocket s);
 using THtonsProc = uint16_t (*)(uint16_t hostshort);

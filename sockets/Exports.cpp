@@ -56,6 +56,9 @@ WS2_EXPORT int WSASendMsg(TSocket s, TWSAMsg* lpMsg, uint32_t dwFlags,
                           void* lpCompletionRoutine) {
   return ws2::SendMsg(s, lpMsg, dwFlags, lpNumberOfBytesSent, lpOverlapped, lpCompletionRoutine);
 }
+WS2_EXPORT int ioctlsocket(TSocket s, int32_t cmd, uint32_t* argp) {
+  return ws2::IoctlSocket(s, cmd, argp);
+}
 WS2_EXPORT int shutdown(TSocket s, int how) {
   return ws2::Shutdown(s, how);
 }

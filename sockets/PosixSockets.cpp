@@ -2,9 +2,11 @@
 
 #include <dlfcn.h>
 #include <errno.h>
+#include <fcntl.h>
 #include <gnu/lib-names.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -626,6 +628,26 @@ int SendMsg(TSocket s, TWSAMsg* msg, uint32_t flags, uint32_t* sent, void* overl
   if (n < 0) return FailErrno(fd);
   if (sent) *sent = static_cast<uint32_t>(n);
   return 0;
+}
+
+int IoctlSocket(TSocket s, int32_t cmd, uint32_t* argp) {
+  if (!Started()) return Fail(WSANOTINITIALISED);
+  const int fd = Fd(s);
+  if (fd < 0 || SocketType(fd) == 0) return Fail(WSAENOTSOCK);
+  if (!argp) return Fail(WSAEFAULT);
+  if (cmd == WS_FIONBIO) {
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags < 0 || fcntl(fd, F_SETFL, *argp ? flags | O_NONBLOCK : flags & ~O_NONBLOCK) != 0)
+      return FailErrno(fd);
+    return 0;
+  }
+  if (cmd == WS_FIONREAD) {
+    int waiting = 0;
+    if (ioctl(fd, FIONREAD, &waiting) != 0) return FailErrno(fd);
+    *argp = static_cast<uint32_t>(waiting);
+    return 0;
+  }
+  return Fail(WSAEINVAL);
 }
 
 int Shutdown(TSocket s, int how) {

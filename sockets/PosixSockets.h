@@ -25,6 +25,8 @@ int SendTo(TSocket s, const char* buf, int len, int flags, const TSockAddr* to, 
 int RecvMsg(TSocket s, TWSAMsg* msg, uint32_t* received, void* overlapped, void* completion);
 int SendMsg(TSocket s, TWSAMsg* msg, uint32_t flags, uint32_t* sent, void* overlapped,
             void* completion);
+// WS_FIONBIO and WS_FIONREAD only.
+int IoctlSocket(TSocket s, int32_t cmd, uint32_t* argp);
 int Shutdown(TSocket s, int how);
 int CloseSocket(TSocket s);
 

@@ -102,6 +102,30 @@ TEST_F(SocketLibraryTest, ADatagramLongerThanTheBufferFailsAndIsDiscardedWhole) 
   EXPECT_EQ(ws::recvfrom(s, buf.data(), 8192, 0, nullptr, nullptr), 0);
 }
 
+TEST_F(SocketLibraryTest, ANonBlockingSocketSaysWouldBlockWhenNothingWaits) {
+  TSocket s;
+  const int port = BoundUdp(s);
+  uint32_t on = 1, waiting = 99;
+  ASSERT_EQ(ws::ioctlsocket(s, WS_FIONBIO, &on), 0);
+  char buf[16];
+  EXPECT_EQ(ws::recvfrom(s, buf, sizeof buf, 0, nullptr, nullptr), SOCKET_ERROR);
+  EXPECT_EQ(ws::WSAGetLastError(), WSAEWOULDBLOCK);
+  ASSERT_EQ(ws::ioctlsocket(s, WS_FIONREAD, &waiting), 0);
+  EXPECT_EQ(waiting, 0u);
+  UdpPeer peer(0);
+  peer.SendTo("hello", port);
+  for (int i = 0; i < 200 && waiting == 0; ++i) {
+    std::this_thread::sleep_for(5ms);
+    ws::ioctlsocket(s, WS_FIONREAD, &waiting);
+  }
+  EXPECT_EQ(waiting, 5u);
+  EXPECT_EQ(ws::recvfrom(s, buf, sizeof buf, 0, nullptr, nullptr), 5);
+  uint32_t off = 0;
+  ASSERT_EQ(ws::ioctlsocket(s, WS_FIONBIO, &off), 0);
+  EXPECT_EQ(ws::ioctlsocket(s, 0x1234, &off), SOCKET_ERROR);
+  EXPECT_EQ(ws::WSAGetLastError(), WSAEINVAL);
+}
+
 TEST_F(SocketLibraryTest, FailuresReportTheWindowsSocketsNumbers) {
   TSocket bound;
   BoundUdp(bound);
