@@ -349,9 +349,9 @@ TEST_F(RegistryTest, KeysAndNamesWithinTheLimitsAreMadeAndBeyondThemRefused) {
   // Depth counts from the root, not from the handle.
   Key deep;
   ASSERT_EQ(Create(HKEY_LOCAL_MACHINE, DeepPath(511).c_str(), deep), ERROR_SUCCESS);
-  Key below;
+  Key below, too_deep;
   EXPECT_EQ(Create(deep.h, "a", below), ERROR_SUCCESS);
-  EXPECT_EQ(Create(deep.h, "a\\b", below), ERROR_INVALID_PARAMETER);
+  EXPECT_EQ(Create(deep.h, "a\\b", too_deep), ERROR_INVALID_PARAMETER);
 }
 
 TEST_F(RegistryTest, SettingAValueOfNewKeysWritesBothOrNeither) {
