@@ -76,8 +76,8 @@ TKorvantisServerServiceMainForm::TKorvantisServerServiceMainForm(TComponent* AOw
   Memo1->SetMaxLines(kLogLineLimit);
   Log.Attach(std::make_unique<TMemoLogSink>(Memo1));
   if (TApplication* app = ApplicationOf(this); app && app->Headless()) {
-    Log.Attach(std::make_unique<TStdoutLogSink>(1));
-    Log.AttachFailureSink(std::make_unique<TStdoutLogSink>(2));
+    Log.Attach(std::make_unique<TDescriptorLogSink>(1));
+    Log.AttachFailureSink(std::make_unique<TDescriptorLogSink>(2));
   }
 
   Edit1 = TComponent::Create<TEdit>(this);
@@ -258,7 +258,7 @@ void TKorvantisServerServiceMainForm::IdUDPServer1UDPRead(TObject* Sender, TStre
       request, peer, [this] { return LMDSysInfo1->Computername(); }, Edit1->Text(), *Policy);
   if (exchange.kind != TExchange::Answered) return;
   Log.Add(exchange.log_line);
-  if (!exchange.reply) return ReportFailure(exchange.failure);
+  if (!exchange.reply) return Log.Failure(exchange.failure);
   try {
     // From the address the request was sent to: a station takes the reply's source for
     // the server's address. The way out is the routes' choice, not forced to the arrival
@@ -271,17 +271,13 @@ void TKorvantisServerServiceMainForm::IdUDPServer1UDPRead(TObject* Sender, TStre
     std::string reason;
     for (char c : e.Message())
       if (c != '\r') reason += c == '\n' ? ' ' : c;
-    ReportFailure(ReplyNotSentLine(peer, reason));
+    Log.Failure(ReplyNotSentLine(peer, reason));
   }
 }
 
 void TKorvantisServerServiceMainForm::LogRefusals() {
   if (!Policy) return;
   if (std::optional<std::string> line = Policy->TakeSummary()) Log.Add(*line);
-}
-
-void TKorvantisServerServiceMainForm::ReportFailure(const std::string& line) {
-  Log.Failure(line);
 }
 
 void TKorvantisServerServiceMainForm::ExitButtonClick(TObject* Sender) {

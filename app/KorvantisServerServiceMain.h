@@ -86,8 +86,6 @@ class TKorvantisServerServiceMainForm : public TForm {
   TApplication& App() const;
   // The policy's count of refused requests, into the log at most once a minute.
   void LogRefusals();
-  // A log line, and headless a line on standard error too.
-  void ReportFailure(const std::string& line);
 
   std::unique_ptr<TTimer> refusal_timer_;
 };

@@ -89,11 +89,10 @@ bool TRequesterPolicy::Allowed(uint32_t AAddress, TClock::time_point ANow) {
   if (std::any_of(priv.begin(), priv.end(),
                   [&](const TIPv4Network& n) { return n.Contains(AAddress); }))
     return true;
-  if (!local_read_ || ANow - *local_read_ >= kInterfacesFresh) {
-    local_ = local_source_();
-    local_read_ = ANow;
-  } else if (!InLocalNetworks(AAddress) && ANow - *local_read_ >= std::chrono::seconds(1)) {
-    // An interface may have come up since: read again before refusing.
+  // Read again when stale, or, before refusing, when an interface may have come up since.
+  const bool stale = !local_read_ || ANow - *local_read_ >= kInterfacesFresh ||
+                     (ANow - *local_read_ >= std::chrono::seconds(1) && !InLocalNetworks(AAddress));
+  if (stale) {
     local_ = local_source_();
     local_read_ = ANow;
   }

@@ -100,5 +100,5 @@ void TMemoLogSink::Flush(const std::shared_ptr<TState>& state) {
   for (const std::string& line : lines) memo->Lines().Add(line);
 }
 
-TStdoutLogSink::TStdoutLogSink(int fd)
+TDescriptorLogSink::TDescriptorLogSink(int fd)
     : writer_(fd, [](std::string_view line) { return AnsiToUtf8(TMemo::DisplayText(line)); }) {}

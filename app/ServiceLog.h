@@ -44,9 +44,6 @@ class TServiceLog {
   void Add(const std::string& line) noexcept;
   // A line saying what failed: to every sink, and to the failure sinks too.
   void Failure(const std::string& line) noexcept;
-  void Request(std::string_view peer, std::string_view computer_name, std::string_view request) {
-    Add(RequestLogLine(peer, computer_name, request));
-  }
 
  private:
   static void WriteTo(const std::vector<std::unique_ptr<TLogSink>>& sinks,
@@ -74,9 +71,9 @@ class TMemoLogSink : public TLogSink {
 
 // Standard output (or another descriptor), one line per line as the log list shows it
 // (control characters as \xNN), in UTF-8.
-class TStdoutLogSink : public TLogSink {
+class TDescriptorLogSink : public TLogSink {
  public:
-  explicit TStdoutLogSink(int fd = 1);
+  explicit TDescriptorLogSink(int fd);
   void Write(const std::string& line) override { writer_.Add(line); }
   uint64_t Dropped() const { return writer_.Dropped(); }
 

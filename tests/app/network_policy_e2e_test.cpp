@@ -75,9 +75,10 @@ class NetworkPolicy : public ::testing::Test {
     holder_.reset();
   }
 
+  // Runs a tool in the station's namespace.
   void Station(std::vector<std::string> argv) {
-    argv.insert(argv.begin(), {"nsenter", "-t", pid_, "-n", Tool(argv[0])});
-    argv.erase(argv.begin() + 5);
+    argv[0] = Tool(argv[0]);
+    argv.insert(argv.begin(), {"nsenter", "-t", pid_, "-n"});
     RunTool(argv);
   }
 
