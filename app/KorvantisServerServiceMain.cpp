@@ -74,10 +74,13 @@ TKorvantisServerServiceMainForm::TKorvantisServerServiceMainForm(TComponent* AOw
   Memo1->SetBounds(24, 56, 457, 213);
   Memo1->SetTabOrder(0);
   Memo1->SetMaxLines(kLogLineLimit);
-  Log.Attach(std::make_unique<TMemoLogSink>(Memo1));
+  // Headless nobody sees the list: the lines go to standard output only, and the main
+  // thread is not woken for each batch of them.
   if (TApplication* app = ApplicationOf(this); app && app->Headless()) {
     Log.Attach(std::make_unique<TDescriptorLogSink>(1));
     Log.AttachFailureSink(std::make_unique<TDescriptorLogSink>(2));
+  } else {
+    Log.Attach(std::make_unique<TMemoLogSink>(Memo1));
   }
 
   Edit1 = TComponent::Create<TEdit>(this);

@@ -9,6 +9,8 @@
 //
 // The ports are fixed, so run it in a network namespace of its own:
 //   tests/support/in_netns.sh build/bin/responder_flood_bench [requests-for-memory-run]
+//       [baseline|headless|window|memory|unread ...]
+// Naming runs does only those (a profile of one, say); the ratios need the baseline.
 // Stations use 127.0.0.1 to 127.0.0.4, each with its own port 17008.
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -363,26 +365,31 @@ Figures Measure(const char* name, PidOf&& pid) {
 
 int main(int argc, char** argv) {
   const long memory_requests = argc > 1 ? std::atol(argv[1]) : 1000000;
+  const std::vector<std::string> named(argv + std::min(argc, 2), argv + argc);
+  auto wanted = [&](const char* run) {
+    return named.empty() || std::find(named.begin(), named.end(), run) != named.end();
+  };
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   std::printf("cores: %u; flood: %d stations x %d in flight for %lld s; burst: %d at once\n",
               std::thread::hardware_concurrency(), kStations, kInFlight,
               static_cast<long long>(duration_cast<seconds>(kFloodTime).count()), kBurst);
 
   Figures base;
-  {
+  base.per_second = base.latency.p50 = 1;
+  if (wanted("baseline")) {
     BaselineResponder baseline;
     base = Measure("baseline (recvmmsg/sendmmsg)", [] { return 0; });
+    Print(base, base);
   }
-  Print(base, base);
-  {
+  if (wanted("headless")) {
     Program program(false, true);
     Print(Measure("program headless, output read", [&] { return program.Pid(); }), base);
   }
-  {
+  if (wanted("window")) {
     Program program(true, false);
     Print(Measure("program with window (offscreen)", [&] { return program.Pid(); }), base);
   }
-  {
+  if (wanted("memory")) {
     Program program(false, true);
     std::mt19937 random(7);
     std::uniform_int_distribution<long> size(discovery::kRequestMarker.size(),
@@ -394,7 +401,7 @@ int main(int argc, char** argv) {
         memory_requests, discovery::kRequestMarker.size(), discovery::kMaxRequestSize, r.answered,
         r.lost, r.answered / r.seconds, ResidentKiB(program.Pid()));
   }
-  {
+  if (wanted("unread")) {
     Program program(false, false);
     const FloodResult r = Flood(100000, 1min, [](long) { return 300; });
     const auto start = steady_clock::now();

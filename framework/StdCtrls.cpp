@@ -52,15 +52,18 @@ TMemo::~TMemo() = default;
 std::string TMemo::DisplayText(std::string_view line) {
   std::string out;
   out.reserve(line.size());
-  for (unsigned char c : line) {
-    if (c < 0x20 && c != '\t') {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "\\x%02X", c);
-      out += buf;
-    } else {
-      out.push_back(static_cast<char>(c));
-    }
+  // Runs of plain text are copied whole; every line a flood logs passes through here.
+  size_t plain = 0;
+  for (size_t i = 0; i < line.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(line[i]);
+    if (c >= 0x20 || c == '\t') continue;
+    out.append(line.substr(plain, i - plain));
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "\\x%02X", c);
+    out += buf;
+    plain = i + 1;
   }
+  out.append(line.substr(plain));
   return out;
 }
 

@@ -126,8 +126,9 @@ std::string IntToHex(uint64_t value, int digits) {
 }
 
 bool TryStrToInt(std::string_view text, int64_t& value) {
-  std::string t = Trim(text);
-  std::string_view s = t;
+  std::string_view s = text;
+  while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ') s.remove_prefix(1);
+  while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ') s.remove_suffix(1);
   bool neg = false;
   if (!s.empty() && (s.front() == '-' || s.front() == '+')) {
     neg = s.front() == '-';

@@ -68,6 +68,10 @@ int TIdSocketHandle::ReceiveDatagram(void* ABuffer, int ALength, int AFlags, std
   return GStack()->StackRecvMsg(handle_, ABuffer, ALength, AFlags, AFromIP, AFromPort, *AInfo);
 }
 
+int TIdSocketHandle::ReceiveDatagrams(TIdReceivedDatagram* ADatagrams, int ACount) {
+  return GStack()->StackRecvMsgBatch(handle_, ADatagrams, ACount);
+}
+
 void TIdSocketHandle::RecordPeer(const std::string& AIP, int APort, const TIdPacketInfo& ASentTo) {
   peer_address_ = AIP;
   peer_port_ = APort;

@@ -34,6 +34,8 @@ class TIdSocketHandle : public TCollectionItem {
   // AInfo, also where the datagram was addressed (on a socket that reports it).
   virtual int ReceiveDatagram(void* ABuffer, int ALength, int AFlags, std::string& AFromIP,
                               int& AFromPort, TIdPacketInfo* AInfo = nullptr);
+  // Receives a batch as TIdStack::StackRecvMsgBatch does; the raw result, unchecked.
+  int ReceiveDatagrams(TIdReceivedDatagram* ADatagrams, int ACount);
   void RecordPeer(const std::string& AIP, int APort, const TIdPacketInfo& ASentTo = {});
   // Closes an open socket (shut down for sending first); results are not examined. The
   // handle value and the addresses stay.

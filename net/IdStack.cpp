@@ -1,5 +1,8 @@
 #include "net/IdStack.h"
 
+#include <algorithm>
+#include <charconv>
+
 #include <mutex>
 
 #include "framework/SysUtils.h"
@@ -20,15 +23,6 @@ struct TStackHolder {
 TStackHolder& Holder() {
   static TStackHolder holder;
   return holder;
-}
-
-// Cuts the text at the first "." as the framework's Fetch does: the piece before it is
-// returned and removed with the delimiter; without one the whole text is taken.
-std::string Fetch(std::string& text) {
-  const size_t dot = text.find('.');
-  std::string piece = text.substr(0, dot);
-  text = dot == std::string::npos ? std::string() : text.substr(dot + 1);
-  return piece;
 }
 
 const char* ErrorDescription(int n) {
@@ -121,8 +115,14 @@ std::string TIdStack::ErrorText(int AErrorNumber) {
 }
 
 std::string TIdStack::AddressToText(const TIdInAddr& AAddress) {
-  return IntToStr(AAddress[0]) + "." + IntToStr(AAddress[1]) + "." + IntToStr(AAddress[2]) + "." +
-         IntToStr(AAddress[3]);
+  // Written in place: this runs for every datagram received.
+  char text[sizeof "255.255.255.255"];
+  char* end = text;
+  for (size_t i = 0; i < AAddress.size(); ++i) {
+    if (i > 0) *end++ = '.';
+    end = std::to_chars(end, text + sizeof text, AAddress[i]).ptr;
+  }
+  return std::string(text, end);
 }
 
 TIdStackSocketHandle TIdStack::NewSocket(int AStruct, int AProtocol) {
@@ -152,8 +152,23 @@ TIdInAddr TIdStack::TextToAddress(const std::string& AIP) {
 }
 
 void TIdStack::TranslateStringToTInAddr(const std::string& AIP, TIdInAddr& AAddress) {
-  std::string rest = AIP;
-  for (uint8_t& byte : AAddress) byte = static_cast<uint8_t>(StrToInt(Fetch(rest)) & 0xFF);
+  // Each piece is the text before the next "." (the rest when there is none), read as an
+  // integer of which the low byte counts; pieces after the fourth are ignored.
+  std::string_view rest = AIP;
+  for (uint8_t& byte : AAddress) {
+    const size_t dot = rest.find('.');
+    const std::string_view piece = rest.substr(0, dot);
+    rest = dot == std::string_view::npos ? std::string_view() : rest.substr(dot + 1);
+    // One to three digits, as every address a socket gives: read at once.
+    if (!piece.empty() && piece.size() <= 3 &&
+        std::all_of(piece.begin(), piece.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+      int value = 0;
+      for (char c : piece) value = value * 10 + (c - '0');
+      byte = static_cast<uint8_t>(value & 0xFF);
+      continue;
+    }
+    byte = static_cast<uint8_t>(StrToInt(piece) & 0xFF);
+  }
 }
 
 TIdStackClass GStackClass() {
@@ -193,6 +208,22 @@ int TIdStack::StackRecvMsg(TIdStackSocketHandle AHandle, void* ABuffer, int ALen
                            std::string& AFromIP, int& AFromPort, TIdPacketInfo& AInfo) {
   AInfo = {};
   return StackRecvFrom(AHandle, ABuffer, ALength, AFlags, AFromIP, AFromPort);
+}
+
+int TIdStack::StackRecvMsgBatch(TIdStackSocketHandle AHandle, TIdReceivedDatagram* ADatagrams,
+                                int ACount) {
+  for (int i = 0; i < ACount; ++i) {
+    if (i > 0) {
+      TIdStackSocketList more{AHandle};
+      if (StackSelect(&more, nullptr, 0, nullptr) <= 0 || more.empty()) return i;
+    }
+    TIdReceivedDatagram& d = ADatagrams[i];
+    d.Size = StackRecvMsg(AHandle, d.Buffer, d.Length, 0, d.FromIP, d.FromPort, d.Info);
+    // A datagram too long for its buffer is gone; it counts, as one received and lost.
+    if (d.Size == Id_SOCKET_ERROR && StackLastError() != Id_WSAEMSGSIZE)
+      return i > 0 ? i : Id_SOCKET_ERROR;
+  }
+  return ACount;
 }
 
 int TIdStack::StackSendMsg(TIdStackSocketHandle AHandle, const void* ABuffer, int ALength,

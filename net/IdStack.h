@@ -49,6 +49,17 @@ struct TIdPacketInfo {
   bool operator==(const TIdPacketInfo&) const = default;
 };
 
+// One datagram of a batch receive: the caller's buffer, then what came into it.
+struct TIdReceivedDatagram {
+  void* Buffer = nullptr;
+  int Length = 0;  // room in Buffer
+  // Bytes received; Id_SOCKET_ERROR for a datagram longer than Length, which is lost.
+  int Size = 0;
+  std::string FromIP;
+  int FromPort = 0;
+  TIdPacketInfo Info;  // empty unless the socket reports it
+};
+
 class TIdStack : public TObject {
  public:
   TIdStack() = default;
@@ -69,6 +80,12 @@ class TIdStack : public TObject {
   // packet-information option set; AInfo stays empty otherwise.
   virtual int StackRecvMsg(TIdStackSocketHandle AHandle, void* ABuffer, int ALength, int AFlags,
                            std::string& AFromIP, int& AFromPort, TIdPacketInfo& AInfo);
+  // Receives into ADatagrams: the first as the socket's mode says (waiting or not), then
+  // those already waiting, up to ACount. Returns how many were received, fewer than ACount
+  // when no more were waiting; SOCKET_ERROR when none was. The base receives one at a
+  // time and asks, without waiting, whether another waits.
+  virtual int StackRecvMsgBatch(TIdStackSocketHandle AHandle, TIdReceivedDatagram* ADatagrams,
+                                int ACount);
   // StackSendTo from ASource's address (and interface), where given.
   virtual int StackSendMsg(TIdStackSocketHandle AHandle, const void* ABuffer, int ALength,
                            int AFlags, const std::string& AIP, int APort,

@@ -1,5 +1,6 @@
 #include "net/IdStackWindows.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "framework/SysUtils.h"
@@ -121,32 +122,84 @@ int TIdStackWindows::StackRecvFrom(TIdStackSocketHandle AHandle, void* ABuffer, 
   return result;
 }
 
+namespace {
+
+// The room a receive gives for the one control record it asks for.
+struct TPacketInfoControl {
+  alignas(8) char bytes[WSACMsgSpace(sizeof(TInPktInfo))];
+};
+
+// The sender and the packet information of a received message record.
+void ReadReceived(TIdStack& AStack, const TSockAddrIn& AFrom, const TWSAMsg& AMsg,
+                  std::string& AFromIP, int& AFromPort, TIdPacketInfo& AInfo) {
+  const uint8_t* f = AFrom.sin_addr.s_b;
+  AFromIP = AStack.AddressToText({f[0], f[1], f[2], f[3]});
+  AFromPort = AStack.StackNetToHost16(AFrom.sin_port);
+  AInfo = {};
+  if (AMsg.Control.len < WSACMsgSpace(sizeof(TInPktInfo))) return;
+  TWSACMsgHdr header;
+  std::memcpy(&header, AMsg.Control.buf, sizeof header);
+  if (header.cmsg_level != Id_IPPROTO_IP || header.cmsg_type != Id_IP_PKTINFO) return;
+  TInPktInfo info;
+  std::memcpy(&info, AMsg.Control.buf + sizeof header, sizeof info);
+  const uint8_t* a = info.ipi_addr.s_b;
+  AInfo.LocalIP = AStack.AddressToText({a[0], a[1], a[2], a[3]});
+  AInfo.InterfaceIndex = static_cast<int>(info.ipi_ifindex);
+}
+
+}  // namespace
+
 int TIdStackWindows::StackRecvMsg(TIdStackSocketHandle AHandle, void* ABuffer, int ALength,
                                   int AFlags, std::string& AFromIP, int& AFromPort,
                                   TIdPacketInfo& AInfo) {
   TSockAddrIn from{};
   TWSABuf data{static_cast<uint32_t>(ALength), static_cast<char*>(ABuffer)};
-  alignas(8) char control[WSACMsgSpace(sizeof(TInPktInfo))];
-  TWSAMsg msg{reinterpret_cast<TSockAddr*>(&from), sizeof from, &data, 1, {sizeof control, control},
+  TPacketInfoControl control;
+  TWSAMsg msg{reinterpret_cast<TSockAddr*>(&from),
+              sizeof from,
+              &data,
+              1,
+              {sizeof control.bytes, control.bytes},
               static_cast<uint32_t>(AFlags)};
   uint32_t received = 0;
   const int result = IdWinsock2::WSARecvMsg(AHandle, &msg, &received, nullptr, nullptr);
-  AFromIP = AddressToText(
-      {from.sin_addr.s_b[0], from.sin_addr.s_b[1], from.sin_addr.s_b[2], from.sin_addr.s_b[3]});
-  AFromPort = StackNetToHost16(from.sin_port);
-  AInfo = {};
-  if (msg.Control.len >= WSACMsgSpace(sizeof(TInPktInfo))) {
-    TWSACMsgHdr header;
-    std::memcpy(&header, control, sizeof header);
-    if (header.cmsg_level == Id_IPPROTO_IP && header.cmsg_type == Id_IP_PKTINFO) {
-      TInPktInfo info;
-      std::memcpy(&info, control + sizeof header, sizeof info);
-      const uint8_t* a = info.ipi_addr.s_b;
-      AInfo.LocalIP = AddressToText({a[0], a[1], a[2], a[3]});
-      AInfo.InterfaceIndex = static_cast<int>(info.ipi_ifindex);
-    }
-  }
+  ReadReceived(*this, from, msg, AFromIP, AFromPort, AInfo);
   return result == SOCKET_ERROR ? SOCKET_ERROR : static_cast<int>(received);
+}
+
+int TIdStackWindows::StackRecvMsgBatch(TIdStackSocketHandle AHandle,
+                                       TIdReceivedDatagram* ADatagrams, int ACount) {
+  int done = 0;
+  // The library takes a bounded batch; a larger one is read in parts while they fill.
+  while (done < ACount) {
+    const int count = std::min(ACount - done, WSA_MAX_BATCH);
+    TSockAddrIn from[WSA_MAX_BATCH];
+    TWSABuf data[WSA_MAX_BATCH];
+    TPacketInfoControl control[WSA_MAX_BATCH];
+    TWSAMsg msgs[WSA_MAX_BATCH];
+    uint32_t received[WSA_MAX_BATCH];
+    for (int i = 0; i < count; ++i) {
+      TIdReceivedDatagram& d = ADatagrams[done + i];
+      from[i] = {};
+      data[i] = {static_cast<uint32_t>(d.Length), static_cast<char*>(d.Buffer)};
+      msgs[i] = {reinterpret_cast<TSockAddr*>(&from[i]),
+                 sizeof from[i],
+                 &data[i],
+                 1,
+                 {sizeof control[i].bytes, control[i].bytes},
+                 0};
+    }
+    const int got = IdWinsock2::WSARecvMsgBatch(AHandle, msgs, received, count, 0);
+    if (got == SOCKET_ERROR) return done > 0 ? done : SOCKET_ERROR;
+    for (int i = 0; i < got; ++i) {
+      TIdReceivedDatagram& d = ADatagrams[done + i];
+      ReadReceived(*this, from[i], msgs[i], d.FromIP, d.FromPort, d.Info);
+      d.Size = msgs[i].dwFlags & WS_MSG_TRUNC ? SOCKET_ERROR : static_cast<int>(received[i]);
+    }
+    done += got;
+    if (got < count) break;
+  }
+  return done;
 }
 
 int TIdStackWindows::StackSendMsg(TIdStackSocketHandle AHandle, const void* ABuffer, int ALength,

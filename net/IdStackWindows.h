@@ -24,6 +24,8 @@ class TIdStackWindows : public TIdStack {
                     std::string& AFromIP, int& AFromPort) override;
   int StackRecvMsg(TIdStackSocketHandle AHandle, void* ABuffer, int ALength, int AFlags,
                    std::string& AFromIP, int& AFromPort, TIdPacketInfo& AInfo) override;
+  int StackRecvMsgBatch(TIdStackSocketHandle AHandle, TIdReceivedDatagram* ADatagrams,
+                        int ACount) override;
   int StackSendMsg(TIdStackSocketHandle AHandle, const void* ABuffer, int ALength, int AFlags,
                    const std::string& AIP, int APort, const TIdPacketInfo& ASource) override;
   int StackSelect(TIdStackSocketList* ARead, TIdStackSocketList* AWrite, int ATimeout,

@@ -1,17 +1,20 @@
 #include "net/IdUDPServer.h"
 
+#include <algorithm>
+
 #include "net/IdStackConsts.h"
 
 TIdUDPListenerThread::TIdUDPListenerThread(int ABufferSize, TIdUDPServer* AOwner)
-    : TIdThread(true),
-      // Room for the batch: a few of the largest datagrams, or many small ones. Pages
-      // that no datagram reaches are never touched.
-      batch_capacity_(static_cast<size_t>(ABufferSize) * 8 + 64 * 1024),
-      buffer_(std::make_unique<TMemoryStream>()),
-      buffer_size_(ABufferSize),
-      server_(AOwner) {
-  batch_bytes_ = std::make_unique_for_overwrite<uint8_t[]>(batch_capacity_);
-  batch_.reserve(kBatchLimit);
+    : TIdThread(true), buffer_(std::make_unique<TMemoryStream>()), server_(AOwner) {
+  const size_t size = static_cast<size_t>(std::max(ABufferSize, 1));
+  const size_t count = std::clamp<size_t>(kBatchBytes / size, 1, kBatchLimit);
+  batch_bytes_ = std::make_unique_for_overwrite<uint8_t[]>(count * size);
+  batch_.resize(count);
+  batch_bindings_.resize(count);
+  for (size_t i = 0; i < count; ++i) {
+    batch_[i].Buffer = batch_bytes_.get() + i * size;
+    batch_[i].Length = static_cast<int>(size);
+  }
 }
 
 TIdUDPListenerThread::~TIdUDPListenerThread() {
@@ -20,39 +23,26 @@ TIdUDPListenerThread::~TIdUDPListenerThread() {
 }
 
 bool TIdUDPListenerThread::ReadWaiting(TIdSocketHandle* ABinding) {
-  TIdStack* stack = GStack();
-  TIdStackSocketList more;
-  for (;;) {
-    if (batch_.size() >= static_cast<size_t>(kBatchLimit) ||
-        batch_used_ + static_cast<size_t>(buffer_size_) > batch_capacity_)
-      return false;
+  const int room = static_cast<int>(batch_.size());
+  while (batch_used_ < room) {
     // A stopping server shuts its sockets, which then read as ever ready.
     if (IsStopped()) return true;
+    int got;
     try {
-      TDatagram d{ABinding, {}, 0, {}, batch_used_, 0};
-      d.size = ABinding->ReceiveDatagram(batch_bytes_.get() + batch_used_, buffer_size_, 0,
-                                         d.peer_ip, d.peer_port, &d.sent_to);
-      // A datagram longer than the buffer fails here and is gone; so is any other failed
-      // receive. A non-blocking socket says so when nothing is left.
-      if (stack->CheckResult(d.size, {Id_WSAEWOULDBLOCK})) return true;
-      batch_used_ += static_cast<size_t>(d.size);
-      batch_.push_back(std::move(d));
+      got = ABinding->ReceiveDatagrams(batch_.data() + batch_used_, room - batch_used_);
     } catch (...) {
-      // One datagram's failure never stops the listener; a non-blocking socket is read
-      // again in the next pass, so an error that stays cannot hold this one.
-      if (!ABinding->Blocking()) return true;
+      got = Id_SOCKET_ERROR;
     }
-    // A non-blocking socket is simply read again until it is empty.
-    if (!ABinding->Blocking()) continue;
-    // More waiting? Asked without waiting, so the pass never blocks on an empty socket.
-    more.assign(1, ABinding->SocketHandle());
-    try {
-      stack->StackSelect(&more, nullptr, 0, nullptr);
-    } catch (...) {
-      more.clear();
-    }
-    if (more.empty()) return true;
+    // Nothing waits, or the receive failed: an error that stays is met once a pass, so it
+    // cannot hold the listener here.
+    if (got <= 0) return true;
+    std::fill_n(batch_bindings_.begin() + batch_used_, got, ABinding);
+    const bool short_of_room = got < room - batch_used_;
+    batch_used_ += got;
+    // A batch that stopped short has emptied the socket.
+    if (short_of_room) return true;
   }
+  return false;
 }
 
 void TIdUDPListenerThread::RunOnce() {
@@ -61,14 +51,14 @@ void TIdUDPListenerThread::RunOnce() {
   TIdSocketHandles* bindings = server_->Bindings();
   for (int i = 0; i < bindings->Count(); ++i) ready.push_back(bindings->Items(i)->SocketHandle());
   stack->StackSelect(&ready, nullptr, accept_wait_, nullptr);
-  batch_.clear();
   batch_used_ = 0;
   for (TIdStackSocketHandle handle : ready) {
     if (IsStopped()) break;
     TIdSocketHandle* binding = bindings->BindingOfSocket(handle);
     if (binding && !ReadWaiting(binding)) break;
   }
-  if (batch_.empty()) return;
+  // What a shut socket gave while stopping is no datagram.
+  if (batch_used_ == 0 || IsStopped()) return;
   try {
     // One hand-over for the whole batch: the cost of waking the main thread is shared.
     if (server_->ThreadedEvent())
@@ -80,13 +70,17 @@ void TIdUDPListenerThread::RunOnce() {
 }
 
 void TIdUDPListenerThread::HandOver() {
-  for (const TDatagram& d : batch_) {
+  for (int i = 0; i < batch_used_; ++i) {
+    const TIdReceivedDatagram& d = batch_[static_cast<size_t>(i)];
+    // Longer than the buffer: lost whole, as a single receive would lose it.
+    if (d.Size < 0) continue;
     try {
-      d.binding->RecordPeer(d.peer_ip, d.peer_port, d.sent_to);
+      TIdSocketHandle* binding = batch_bindings_[static_cast<size_t>(i)];
+      binding->RecordPeer(d.FromIP, d.FromPort, d.Info);
       buffer_->SetSize(0);
-      buffer_->WriteBuffer(batch_bytes_.get() + d.offset, d.size);
+      buffer_->WriteBuffer(d.Buffer, d.Size);
       buffer_->SetPosition(0);
-      server_->DeliverDatagram(buffer_.get(), d.binding);
+      server_->DeliverDatagram(buffer_.get(), binding);
     } catch (...) {
       // the handler's failure, like a receive's, is swallowed; the next one is delivered
     }

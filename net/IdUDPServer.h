@@ -25,6 +25,8 @@ class TIdUDPListenerThread : public TIdThread {
   // Most datagrams read in one pass and handed over together; a burst larger than this
   // waits in the socket for the next pass.
   static constexpr int kBatchLimit = 64;
+  // Most bytes of buffer the batch keeps: with a large buffer size fewer datagrams fit.
+  static constexpr size_t kBatchBytes = 512 * 1024;
 
   TIdUDPListenerThread(int ABufferSize, TIdUDPServer* AOwner);
   ~TIdUDPListenerThread() override;
@@ -39,31 +41,23 @@ class TIdUDPListenerThread : public TIdThread {
 
  protected:
   // One wait on all bindings; from each ready socket the datagrams already waiting are
-  // read, without blocking and up to the batch limit, then handed over in one request.
-  // Every failure of a datagram is swallowed.
+  // read in batches, without waiting and up to the batch limit, then handed over in one
+  // request. Every failure of a datagram is swallowed.
   void RunOnce() override;
 
  private:
-  struct TDatagram {
-    TIdSocketHandle* binding;
-    std::string peer_ip;
-    int peer_port;
-    TIdPacketInfo sent_to;
-    size_t offset;
-    int size;
-  };
   // Reads what ABinding has waiting into the batch; false when the batch is full.
   bool ReadWaiting(TIdSocketHandle* ABinding);
 
   int accept_wait_ = 1000;
-  // The batch's bytes, one datagram after the other, and where each lies.
+  // One buffer of the buffer size for each datagram of a batch, in one block; pages that
+  // no datagram reaches are never touched.
   std::unique_ptr<uint8_t[]> batch_bytes_;
-  size_t batch_capacity_;
-  size_t batch_used_ = 0;
-  std::vector<TDatagram> batch_;
+  std::vector<TIdReceivedDatagram> batch_;
+  std::vector<TIdSocketHandle*> batch_bindings_;
+  int batch_used_ = 0;
   // The stream the handler gets: one datagram's bytes at a time.
   std::unique_ptr<TMemoryStream> buffer_;
-  int buffer_size_;
   TIdUDPServer* server_;
 };
 

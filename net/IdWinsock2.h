@@ -47,6 +47,7 @@ namespace IdWinsock2 {
   X(sendto, TSendToProc)                   \
   X(WSARecvMsg, TWSARecvMsgProc)           \
   X(WSASendMsg, TWSASendMsgProc)           \
+  X(WSARecvMsgBatch, TWSARecvMsgBatchProc) \
   X(shutdown, TShutdownProc)               \
   X(closesocket, TCloseSocketProc)         \
   X(ioctlsocket, TIoctlSocketProc)         \

@@ -212,6 +212,14 @@ using TWSARecvMsgProc = int (*)(TSocket s, TWSAMsg* lpMsg, uint32_t* lpdwNumberO
 using TWSASendMsgProc = int (*)(TSocket s, TWSAMsg* lpMsg, uint32_t dwFlags,
                                 uint32_t* lpNumberOfBytesSent, void* lpOverlapped,
                                 void* lpCompletionRoutine);
+// Most records one WSARecvMsgBatch takes.
+constexpr int WSA_MAX_BATCH = 64;
+// The library's own batch receive: up to nCount (at most WSA_MAX_BATCH) datagrams, each into its
+// record of lpMsgs as WSARecvMsg fills one, its length in lpdwNumberOfBytesRecvd; returns how many
+// were received, fewer than nCount when no more were waiting. A datagram longer than its
+// buffers is counted with WS_MSG_TRUNC set in its record.
+using TWSARecvMsgBatchProc = int (*)(TSocket s, TWSAMsg* lpMsgs, uint32_t* lpdwNumberOfBytesRecvd,
+                                     int nCount, uint32_t dwFlags);
 using TIoctlSocketProc = int (*)(TSocket s, int32_t cmd, uint32_t* argp);
 using TShutdownProc = int (*)(TSocket s, int how);
 using TCloseSocketProc = int (*)(TSocket s);

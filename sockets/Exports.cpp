@@ -56,6 +56,12 @@ WS2_EXPORT int WSASendMsg(TSocket s, TWSAMsg* lpMsg, uint32_t dwFlags,
                           void* lpCompletionRoutine) {
   return ws2::SendMsg(s, lpMsg, dwFlags, lpNumberOfBytesSent, lpOverlapped, lpCompletionRoutine);
 }
+// Not a call of the platform's library: the batch receive Linux has, so that a burst is
+// read in a few calls rather than one per datagram.
+WS2_EXPORT int WSARecvMsgBatch(TSocket s, TWSAMsg* lpMsgs, uint32_t* lpdwNumberOfBytesRecvd,
+                               int nCount, uint32_t dwFlags) {
+  return ws2::RecvMsgBatch(s, lpMsgs, lpdwNumberOfBytesRecvd, nCount, dwFlags);
+}
 WS2_EXPORT int ioctlsocket(TSocket s, int32_t cmd, uint32_t* argp) {
   return ws2::IoctlSocket(s, cmd, argp);
 }

@@ -11,6 +11,7 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <bit>
 #include <chrono>
@@ -33,6 +34,7 @@ struct CLibrary {
   decltype(&::sendto) sendto;
   decltype(&::recvmsg) recvmsg;
   decltype(&::sendmsg) sendmsg;
+  decltype(&::recvmmsg) recvmmsg;
   decltype(&::shutdown) shutdown;
 };
 
@@ -54,6 +56,7 @@ const CLibrary& C() {
     c.sendto = Find<decltype(c.sendto)>(h, "sendto");
     c.recvmsg = Find<decltype(c.recvmsg)>(h, "recvmsg");
     c.sendmsg = Find<decltype(c.sendmsg)>(h, "sendmsg");
+    c.recvmmsg = Find<decltype(c.recvmmsg)>(h, "recvmmsg");
     c.shutdown = Find<decltype(c.shutdown)>(h, "shutdown");
     // The handle is kept: the C library stays loaded as long as the process.
     return c;
@@ -489,16 +492,39 @@ int SendTo(TSocket s, const char* buf, int len, int flags, const TSockAddr* to, 
 
 namespace {
 
-// The data buffers of a message record as the platform's, with their total length.
-int GatherBuffers(const TWSAMsg& msg, std::vector<iovec>& iov, size_t& total) {
+// The data buffers of a call: on the stack as long as there are no more than a batch has
+// records, so that the common call allocates nothing.
+class IovecList {
+ public:
+  void push_back(const iovec& v) {
+    if (size_ < kInline) {
+      inline_[size_] = v;
+    } else {
+      if (size_ == kInline) heap_.assign(inline_, inline_ + kInline);
+      heap_.push_back(v);
+    }
+    ++size_;
+  }
+  iovec* data() { return size_ > kInline ? heap_.data() : inline_; }
+  size_t size() const { return size_; }
+
+ private:
+  static constexpr size_t kInline = WSA_MAX_BATCH;
+  iovec inline_[kInline];
+  std::vector<iovec> heap_;
+  size_t size_ = 0;
+};
+
+// The data buffers of a message record as the platform's, appended to iov, with their
+// total length.
+int GatherBuffers(const TWSAMsg& msg, IovecList& iov, size_t& total) {
   if (msg.dwBufferCount > 0 && !msg.lpBuffers) return Fail(WSAEFAULT);
   if (msg.dwBufferCount > IOV_MAX) return Fail(WSAEINVAL);
-  iov.resize(msg.dwBufferCount);
   total = 0;
   for (uint32_t i = 0; i < msg.dwBufferCount; ++i) {
     const TWSABuf& b = msg.lpBuffers[i];
     if (b.len > 0 && !b.buf) return Fail(WSAEFAULT);
-    iov[i] = {b.buf, b.len};
+    iov.push_back({b.buf, b.len});
     total += b.len;
   }
   if (total > INT_MAX) return Fail(WSAEINVAL);
@@ -526,6 +552,55 @@ void WritePacketInfo(const in_pktinfo& info, TWSAMsg& msg) {
   msg.Control.len = static_cast<uint32_t>(WSACMsgSpace(sizeof(TInPktInfo)));
 }
 
+// Room for the one control record a receive asks for.
+struct alignas(cmsghdr) TPacketInfoRoom {
+  char bytes[CMSG_SPACE(sizeof(in_pktinfo))];
+};
+
+// A receive's message record ready for the call: the caller's buffers in iov (appended),
+// the sender into from, the control record into control. Returns the buffers' total, or
+// -1 having failed with the platform's error.
+ssize_t PrepareReceive(const TWSAMsg& msg, msghdr& m, IovecList& iov, sockaddr_in& from,
+                       TPacketInfoRoom& control) {
+  if (msg.name && msg.namelen < static_cast<int>(sizeof(TSockAddrIn))) return Fail(WSAEFAULT), -1;
+  size_t total;
+  if (GatherBuffers(msg, iov, total) != 0) return -1;
+  m = {};
+  m.msg_name = &from;
+  m.msg_namelen = sizeof from;
+  m.msg_iovlen = msg.dwBufferCount;
+  m.msg_control = control.bytes;
+  m.msg_controllen = sizeof control.bytes;
+  return static_cast<ssize_t>(total);
+}
+
+// The platform's record filled from what the receive of n bytes gave; false when the
+// datagram did not fit in the buffers' total (WS_MSG_TRUNC is then set).
+bool FinishReceive(int fd, const msghdr& m, const sockaddr_in& from, size_t n, size_t total,
+                   TWSAMsg& msg) {
+  msg.dwFlags = 0;
+  if (msg.name) {
+    if (m.msg_namelen >= sizeof from && from.sin_family == AF_INET)
+      WriteAddress(from, msg.name, &msg.namelen);
+    else
+      msg.namelen = 0;
+  }
+  const uint32_t control_room = msg.Control.len;
+  msg.Control.len = 0;
+  for (cmsghdr* c = CMSG_FIRSTHDR(&m); c; c = CMSG_NXTHDR(const_cast<msghdr*>(&m), c)) {
+    if (c->cmsg_level != IPPROTO_IP || c->cmsg_type != IP_PKTINFO) continue;
+    in_pktinfo info;
+    std::memcpy(&info, CMSG_DATA(c), sizeof info);
+    msg.Control.len = control_room;
+    WritePacketInfo(info, msg);
+  }
+  if (n > total && SocketType(fd) == SOCK_DGRAM) {
+    msg.dwFlags |= WS_MSG_TRUNC;
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 int RecvMsg(TSocket s, TWSAMsg* msg, uint32_t* received, void* overlapped, void* completion) {
@@ -536,46 +611,62 @@ int RecvMsg(TSocket s, TWSAMsg* msg, uint32_t* received, void* overlapped, void*
   if (overlapped || completion) return Fail(WSAEOPNOTSUPP);
   int pflags;
   if (MapFlags(static_cast<int>(msg->dwFlags), pflags) != 0) return SOCKET_ERROR;
-  if (msg->name && msg->namelen < static_cast<int>(sizeof(TSockAddrIn))) return Fail(WSAEFAULT);
-  std::vector<iovec> iov;
-  size_t total;
-  if (GatherBuffers(*msg, iov, total) != 0) return SOCKET_ERROR;
+  IovecList iov;
   sockaddr_in from{};
-  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(in_pktinfo))];
-  msghdr m{};
-  m.msg_name = &from;
-  m.msg_namelen = sizeof from;
+  TPacketInfoRoom control;
+  msghdr m;
+  const ssize_t total = PrepareReceive(*msg, m, iov, from, control);
+  if (total < 0) return SOCKET_ERROR;
   m.msg_iov = iov.data();
-  m.msg_iovlen = iov.size();
-  m.msg_control = control;
-  m.msg_controllen = sizeof control;
   ssize_t n;
   do {
     n = C().recvmsg(fd, &m, pflags | MSG_TRUNC);
   } while (n < 0 && errno == EINTR);
   if (n < 0) return FailErrno(fd);
-  msg->dwFlags = 0;
-  if (msg->name) {
-    if (m.msg_namelen >= sizeof from && from.sin_family == AF_INET)
-      WriteAddress(from, msg->name, &msg->namelen);
-    else
-      msg->namelen = 0;
-  }
-  const uint32_t control_room = msg->Control.len;
-  msg->Control.len = 0;
-  for (cmsghdr* c = CMSG_FIRSTHDR(&m); c; c = CMSG_NXTHDR(&m, c)) {
-    if (c->cmsg_level != IPPROTO_IP || c->cmsg_type != IP_PKTINFO) continue;
-    in_pktinfo info;
-    std::memcpy(&info, CMSG_DATA(c), sizeof info);
-    msg->Control.len = control_room;
-    WritePacketInfo(info, *msg);
-  }
-  if (static_cast<size_t>(n) > total && SocketType(fd) == SOCK_DGRAM) {
-    msg->dwFlags |= WS_MSG_TRUNC;
+  if (!FinishReceive(fd, m, from, static_cast<size_t>(n), static_cast<size_t>(total), *msg))
     return Fail(WSAEMSGSIZE);
-  }
   if (received) *received = static_cast<uint32_t>(n);
   return 0;
+}
+
+int RecvMsgBatch(TSocket s, TWSAMsg* msgs, uint32_t* received, int count, uint32_t flags) {
+  if (!Started()) return Fail(WSANOTINITIALISED);
+  const int fd = Fd(s);
+  if (fd < 0) return Fail(WSAENOTSOCK);
+  if (!msgs || !received) return Fail(WSAEFAULT);
+  if (count <= 0 || count > WSA_MAX_BATCH) return Fail(WSAEINVAL);
+  int pflags;
+  if (MapFlags(static_cast<int>(flags), pflags) != 0) return SOCKET_ERROR;
+  // On the stack: a batch is read many times a second.
+  const size_t n = static_cast<size_t>(count);
+  mmsghdr m[WSA_MAX_BATCH];
+  sockaddr_in from[WSA_MAX_BATCH];
+  TPacketInfoRoom control[WSA_MAX_BATCH];
+  size_t total[WSA_MAX_BATCH];
+  IovecList iov;
+  for (size_t i = 0; i < n; ++i) {
+    const ssize_t t = PrepareReceive(msgs[i], m[i].msg_hdr, iov, from[i], control[i]);
+    if (t < 0) return SOCKET_ERROR;
+    total[i] = static_cast<size_t>(t);
+    m[i].msg_len = 0;
+  }
+  // The buffers' places are known once all are gathered.
+  for (size_t i = 0, next = 0; i < n; next += m[i].msg_hdr.msg_iovlen, ++i)
+    m[i].msg_hdr.msg_iov = iov.data() + next;
+  int got;
+  do {
+    // Waits for the first datagram only (as the socket's mode says), then takes those
+    // already there: a blocking socket never waits for the batch to fill.
+    got =
+        C().recvmmsg(fd, m, static_cast<unsigned>(n), pflags | MSG_TRUNC | MSG_WAITFORONE, nullptr);
+  } while (got < 0 && errno == EINTR);
+  if (got < 0) return FailErrno(fd);
+  for (size_t i = 0; i < static_cast<size_t>(got); ++i) {
+    const size_t length = m[i].msg_len;
+    FinishReceive(fd, m[i].msg_hdr, from[i], length, total[i], msgs[i]);
+    received[i] = static_cast<uint32_t>(std::min(length, total[i]));
+  }
+  return got;
 }
 
 int SendMsg(TSocket s, TWSAMsg* msg, uint32_t flags, uint32_t* sent, void* overlapped,
@@ -587,7 +678,7 @@ int SendMsg(TSocket s, TWSAMsg* msg, uint32_t flags, uint32_t* sent, void* overl
   if (overlapped || completion) return Fail(WSAEOPNOTSUPP);
   int pflags;
   if (MapFlags(static_cast<int>(flags), pflags) != 0) return SOCKET_ERROR;
-  std::vector<iovec> iov;
+  IovecList iov;
   size_t total;
   if (GatherBuffers(*msg, iov, total) != 0) return SOCKET_ERROR;
   sockaddr_in to{};

@@ -25,6 +25,12 @@ int SendTo(TSocket s, const char* buf, int len, int flags, const TSockAddr* to, 
 int RecvMsg(TSocket s, TWSAMsg* msg, uint32_t* received, void* overlapped, void* completion);
 int SendMsg(TSocket s, TWSAMsg* msg, uint32_t flags, uint32_t* sent, void* overlapped,
             void* completion);
+// Up to count (at most WSA_MAX_BATCH) datagrams, each into its record as RecvMsg fills one and its
+// length into received[i]; the number received. Waits for the first only as the socket's mode says,
+// then takes those already waiting: fewer than count means no more were there, or the
+// next receive failed, which the next call reports. A datagram longer than its buffers
+// is counted with WS_MSG_TRUNC set, its length being what was kept.
+int RecvMsgBatch(TSocket s, TWSAMsg* msgs, uint32_t* received, int count, uint32_t flags);
 // WS_FIONBIO and WS_FIONREAD only.
 int IoctlSocket(TSocket s, int32_t cmd, uint32_t* argp);
 int Shutdown(TSocket s, int how);

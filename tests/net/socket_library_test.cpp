@@ -110,6 +110,11 @@ TEST_F(SocketLibraryTest, ANonBlockingSocketSaysWouldBlockWhenNothingWaits) {
   char buf[16];
   EXPECT_EQ(ws::recvfrom(s, buf, sizeof buf, 0, nullptr, nullptr), SOCKET_ERROR);
   EXPECT_EQ(ws::WSAGetLastError(), WSAEWOULDBLOCK);
+  TWSABuf data{sizeof buf, buf};
+  TWSAMsg msg{nullptr, 0, &data, 1, {0, nullptr}, 0};
+  uint32_t length = 0;
+  EXPECT_EQ(ws::WSARecvMsgBatch(s, &msg, &length, 1, 0), SOCKET_ERROR);
+  EXPECT_EQ(ws::WSAGetLastError(), WSAEWOULDBLOCK);
   ASSERT_EQ(ws::ioctlsocket(s, WS_FIONREAD, &waiting), 0);
   EXPECT_EQ(waiting, 0u);
   UdpPeer peer(0);
@@ -180,6 +185,26 @@ TEST_F(SocketLibraryTest, FailuresReportTheWindowsSocketsNumbers) {
          return ws::WSARecvMsg(fresh, &m, nullptr, overlapped, nullptr);
        },
        WSAEOPNOTSUPP},
+      {"a batch receive of more records than it takes",
+       [&] {
+         TWSAMsg m[WSA_MAX_BATCH + 1]{};
+         uint32_t n[WSA_MAX_BATCH + 1];
+         return ws::WSARecvMsgBatch(fresh, m, n, WSA_MAX_BATCH + 1, 0);
+       },
+       WSAEINVAL},
+      {"a batch receive of no record",
+       [&] {
+         TWSAMsg m{};
+         uint32_t n;
+         return ws::WSARecvMsgBatch(fresh, &m, &n, 0, 0);
+       },
+       WSAEINVAL},
+      {"a batch receive without room for the lengths",
+       [&] {
+         TWSAMsg m{};
+         return ws::WSARecvMsgBatch(fresh, &m, nullptr, 1, 0);
+       },
+       WSAEFAULT},
       {"a message send with a control record the library does not know",
        [&] {
          TWSABuf data{1, buf};

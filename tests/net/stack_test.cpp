@@ -130,6 +130,9 @@ TEST_F(StackTest, TextToAddressTakesDottedDecimalOnly) {
   // Each piece keeps its low 8 bits; anything after the fourth is ignored.
   EXPECT_EQ(Stack().TextToAddress("256.1.2.3"), (TIdInAddr{0, 1, 2, 3}));
   EXPECT_EQ(Stack().TextToAddress("1.2.3.4.5"), (TIdInAddr{1, 2, 3, 4}));
+  EXPECT_EQ(Stack().TextToAddress("1000.007.300.99"), (TIdInAddr{232, 7, 44, 99}));
+  // A piece is read as an integer is: blanks around it, a sign, hexadecimal.
+  EXPECT_EQ(Stack().TextToAddress(" 1.+2.$A.0x10 "), (TIdInAddr{1, 2, 10, 16}));
   for (const char* bad : {"10.0.0", "", "localhost", "1..2.3", "a.b.c.d"})
     EXPECT_THROW(Stack().TextToAddress(bad), EConvertError) << bad;
   try {
@@ -170,6 +173,74 @@ TEST_F(StackTest, StackSelectWaitsOnUpTo64SocketsAndLeavesTheReadyOnes) {
     EXPECT_EQ(e.Message(), "Set Size Exceeded.");
   }
   for (auto h : handles) Stack().StackClose(h);
+}
+
+// Receives batches through the base's one-at-a-time way, as a stack without a batch
+// call of its own does.
+class OneAtATimeStack : public TIdStackWindows {
+ public:
+  int StackRecvMsgBatch(TIdStackSocketHandle AHandle, TIdReceivedDatagram* ADatagrams,
+                        int ACount) override {
+    return TIdStack::StackRecvMsgBatch(AHandle, ADatagrams, ACount);
+  }
+};
+
+TEST_F(StackTest, ABatchReceiveTakesWhatWaitsInOrderAndLosesOnlyTheDatagramTooLong) {
+  OneAtATimeStack one_at_a_time;
+  struct Case {
+    const char* name;
+    TIdStack& stack;
+    bool blocking;
+  };
+  for (const Case& c :
+       {Case{"library batch", Stack(), true}, Case{"library batch", Stack(), false},
+        Case{"one at a time", one_at_a_time, true}, Case{"one at a time", one_at_a_time, false}}) {
+    SCOPED_TRACE(std::string(c.name) + (c.blocking ? ", blocking" : ", non-blocking"));
+    const TIdStackSocketHandle h = Stack().NewSocket(Id_SOCK_DGRAM, 0);
+    ASSERT_EQ(Stack().StackBind(h, Id_PF_INET, "127.0.0.1", 0), 0);
+    const int report = 1;
+    Stack().StackSetOption(h, Id_IPPROTO_IP, Id_IP_PKTINFO, &report, sizeof report);
+    if (!c.blocking) {
+      ASSERT_EQ(Stack().StackSetBlocking(h, false), 0);
+    }
+    std::string ip;
+    int family, port;
+    Stack().StackLocalName(h, family, ip, port);
+
+    // More than the library takes in one call, so a batch is read in parts.
+    UdpPeer peer(0);
+    for (int i = 0; i < 100; ++i)
+      peer.SendTo(i == 5 ? std::string(17, 'x') : "datagram " + std::to_string(i), port);
+    std::vector<std::string> buffers(70, std::string(16, '\0'));
+    std::vector<TIdReceivedDatagram> slots(70);
+    for (size_t i = 0; i < slots.size(); ++i) {
+      slots[i].Buffer = buffers[i].data();
+      slots[i].Length = 16;
+    }
+    ASSERT_EQ(c.stack.StackRecvMsgBatch(h, slots.data(), 70), 70);
+    for (int i = 0; i < 70; ++i) {
+      const TIdReceivedDatagram& d = slots[static_cast<size_t>(i)];
+      if (i == 5) {
+        EXPECT_EQ(d.Size, Id_SOCKET_ERROR);
+        continue;
+      }
+      ASSERT_GE(d.Size, 0) << i;
+      EXPECT_EQ(buffers[static_cast<size_t>(i)].substr(0, static_cast<size_t>(d.Size)),
+                "datagram " + std::to_string(i));
+      EXPECT_EQ(d.FromIP, "127.0.0.1");
+      EXPECT_EQ(d.FromPort, peer.Port());
+      EXPECT_EQ(d.Info.LocalIP, "127.0.0.1");
+    }
+    // Fewer than asked for: the rest, and the socket is empty (a blocking one included,
+    // which therefore must not wait for the batch to fill).
+    ASSERT_EQ(c.stack.StackRecvMsgBatch(h, slots.data(), 70), 30);
+    EXPECT_EQ(buffers[29].substr(0, static_cast<size_t>(slots[29].Size)), "datagram 99");
+    if (!c.blocking) {
+      EXPECT_EQ(c.stack.StackRecvMsgBatch(h, slots.data(), 70), Id_SOCKET_ERROR);
+      EXPECT_EQ(Stack().StackLastError(), Id_WSAEWOULDBLOCK);
+    }
+    Stack().StackClose(h);
+  }
 }
 
 TEST(StackLifetime, StackLivesFromTheFirstToTheLastComponent) {
