@@ -4,8 +4,12 @@
 // with its window on the offscreen display. For each: answered requests per second with
 // 4 stations keeping 16 requests in flight each, the latency of one request at a time,
 // a burst of 5,000 requests sent at once by one station, and resident memory; then the
-// ratios to the baseline. Last, the headless program under 1,000,000 requests of sizes
-// up to 8,192 bytes, and with a standard output that nobody reads.
+// ratios to the baseline. The latency is taken with the station and every thread of the
+// responder on one core: across two cores each round trip also waits for the idle core to
+// wake, which on a virtual machine alone can take tens of microseconds, now for one
+// responder and now for the other, as the scheduler happens to place them. Last, the headless
+// program under 1,000,000 requests of sizes up to 8,192 bytes, and with a standard output that
+// nobody reads.
 //
 // The ports are fixed, so run it in a network namespace of its own:
 //   tests/support/in_netns.sh build/bin/responder_flood_bench [requests-for-memory-run]
@@ -13,10 +17,14 @@
 // Naming runs does only those (a profile of one, say); the ratios need the baseline.
 // Stations use 127.0.0.1 to 127.0.0.4, each with its own port 17008.
 #include <arpa/inet.h>
+#include <dirent.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -110,26 +118,34 @@ bool WaitReadable(int fd, milliseconds limit) {
   return poll(&p, 1, static_cast<int>(limit.count())) == 1;
 }
 
-// The baseline: one thread, batches in and out, the same reply, nothing else.
+// The baseline: batches in and out, the same reply, nothing else. A process of its own, as
+// the program is: a switch between two processes costs more than one between two threads
+// of the stations' process, and the latencies would not compare.
 class BaselineResponder {
  public:
   BaselineResponder() : socket_(Address("0.0.0.0", discovery::kServerPort)) {
-    thread_ = std::thread([this] { Run(); });
+    pid_ = fork();
+    if (pid_ == 0) {
+      prctl(PR_SET_PDEATHSIG, SIGKILL);
+      Run();
+      _exit(0);
+    }
   }
   ~BaselineResponder() {
-    stop_ = true;
-    thread_.join();
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
   }
+  pid_t Pid() const { return pid_; }
 
  private:
-  void Run() {
+  [[noreturn]] void Run() {
     constexpr int kBatch = 64;
     std::vector<char> in(kBatch * discovery::kMaxRequestSize);
     std::vector<discovery::Reply> out(kBatch);
     sockaddr_in from[kBatch], to[kBatch];
     mmsghdr rmsgs[kBatch], smsgs[kBatch];
     iovec riov[kBatch], siov[kBatch];
-    while (!stop_) {
+    for (;;) {
       if (!WaitReadable(socket_.Fd(), 100ms)) continue;
       for (int i = 0; i < kBatch; ++i) {
         riov[i] = {in.data() + i * discovery::kMaxRequestSize, discovery::kMaxRequestSize};
@@ -157,8 +173,7 @@ class BaselineResponder {
   }
 
   Socket socket_;
-  std::atomic<bool> stop_{false};
-  std::thread thread_;
+  pid_t pid_;
 };
 
 // The program, with a reader of its standard output unless told otherwise.
@@ -285,6 +300,52 @@ FloodResult Flood(long total, steady_clock::duration limit, SizeOf size_of) {
   return r;
 }
 
+// The threads of process pid.
+std::vector<pid_t> Threads(int pid) {
+  std::vector<pid_t> tids;
+  const std::string dir = "/proc/" + std::to_string(pid) + "/task";
+  if (DIR* d = opendir(dir.c_str())) {
+    while (dirent* e = readdir(d))
+      if (e->d_name[0] != '.') tids.push_back(static_cast<pid_t>(std::atol(e->d_name)));
+    closedir(d);
+  }
+  return tids;
+}
+
+// Keeps the calling thread and the given ones on the first core this thread may use, and
+// gives each back the cores it had.
+class OnOneCore {
+ public:
+  explicit OnOneCore(std::vector<pid_t> tids) : tids_(std::move(tids)) {
+    tids_.push_back(0);
+    cpu_set_t mine;
+    sched_getaffinity(0, sizeof mine, &mine);
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    for (int c = 0; c < CPU_SETSIZE; ++c)
+      if (CPU_ISSET(c, &mine)) {
+        CPU_SET(c, &one);
+        break;
+      }
+    for (pid_t t : tids_) {
+      cpu_set_t before;
+      sched_getaffinity(t, sizeof before, &before);
+      before_.push_back(before);
+      sched_setaffinity(t, sizeof one, &one);
+    }
+  }
+  ~OnOneCore() {
+    for (size_t i = 0; i < tids_.size(); ++i)
+      sched_setaffinity(tids_[i], sizeof before_[i], &before_[i]);
+  }
+  OnOneCore(const OnOneCore&) = delete;
+  OnOneCore& operator=(const OnOneCore&) = delete;
+
+ private:
+  std::vector<pid_t> tids_;
+  std::vector<cpu_set_t> before_;
+};
+
 struct Latency {
   double p50 = 0, p99 = 0;
 };
@@ -348,16 +409,19 @@ void Print(const Figures& f, const Figures& base) {
   std::printf("  (lost in flood %ld)\n", f.lost);
 }
 
-template <class PidOf>
-Figures Measure(const char* name, PidOf&& pid) {
+// pid: the responder's process; threads: its threads.
+Figures Measure(const char* name, int pid, const std::vector<pid_t>& threads) {
   Figures f;
   f.name = name;
-  f.latency = OneAtATime(2000);
+  {
+    OnOneCore pinned(threads);
+    f.latency = OneAtATime(2000);
+  }
   const FloodResult r = Flood(1L << 40, kFloodTime, [](long) { return 20; });
   f.per_second = r.answered / r.seconds;
   f.lost = r.lost;
   f.burst = Burst();
-  if (const int p = pid(); p > 0) f.rss_kib = ResidentKiB(p);
+  if (pid > 0) f.rss_kib = ResidentKiB(pid);
   return f;
 }
 
@@ -378,16 +442,16 @@ int main(int argc, char** argv) {
   base.per_second = base.latency.p50 = 1;
   if (wanted("baseline")) {
     BaselineResponder baseline;
-    base = Measure("baseline (recvmmsg/sendmmsg)", [] { return 0; });
+    base = Measure("baseline (recvmmsg/sendmmsg)", baseline.Pid(), {baseline.Pid()});
     Print(base, base);
   }
   if (wanted("headless")) {
     Program program(false, true);
-    Print(Measure("program headless, output read", [&] { return program.Pid(); }), base);
+    Print(Measure("program headless, output read", program.Pid(), Threads(program.Pid())), base);
   }
   if (wanted("window")) {
     Program program(true, false);
-    Print(Measure("program with window (offscreen)", [&] { return program.Pid(); }), base);
+    Print(Measure("program with window (offscreen)", program.Pid(), Threads(program.Pid())), base);
   }
   if (wanted("memory")) {
     Program program(false, true);
