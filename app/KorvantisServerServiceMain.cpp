@@ -258,7 +258,7 @@ void TKorvantisServerServiceMainForm::IdUDPServer1UDPRead(TObject* Sender, TStre
   AData->ReadBuffer(request.data(), static_cast<int64_t>(request.size()));
   const std::string& peer = ABinding->PeerAddress();
   const TExchange exchange = Exchange(
-      request, peer, [this] { return LMDSysInfo1->Computername(); }, Edit1->Text(), *Policy);
+      request, peer, [this] { return ComputerName.Get(); }, Edit1->Text(), *Policy);
   if (exchange.kind != TExchange::Answered) return;
   Log.Add(exchange.log_line);
   if (!exchange.reply) return Log.Failure(exchange.failure);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/ExitStatus.h"
+#include "app/RecentComputerName.h"
 #include "app/RequesterPolicy.h"
 #include "app/ServiceLog.h"
 #include "framework/AppEvnts.h"
@@ -61,10 +62,12 @@ class TKorvantisServerServiceMainForm : public TForm {
   // Headless runs have none: the service manager starts them, not a desktop login.
   TabfAutoRun* abfAutoRun1 = nullptr;
   TTimer* Timer1;
-  // One line per answered request: to Memo1, and headless to standard output as well.
+  // One line per answered request: to Memo1, or headless to standard output.
   TServiceLog Log;
   // Which requesters are answered; made from the settings when the window is created.
   std::unique_ptr<TRequesterPolicy> Policy;
+  // The name the answers carry, read on the thread that answers.
+  TRecentComputerName ComputerName{[this] { return LMDSysInfo1->Computername(); }};
   // What the window's creation came to: kExitOk once the port is open (or another copy
   // runs), else the status naming the step that failed.
   TExitStatus StartupStatus = kExitStartFailed;

@@ -181,12 +181,14 @@ class Program {
  public:
   Program(bool window, bool read_output) {
     // Folders of its own for the one-copy lock and the autostart lists, so that it
-    // neither meets a running copy nor registers itself on the machine.
-    std::map<std::string, std::string> env{{"KORVANTIS_REGISTRY", registry_.Path()},
-                                           {"XDG_RUNTIME_DIR", registry_.Path()},
-                                           {"XDG_CONFIG_DIRS", registry_.Path() + "/xdg"},
-                                           {"XDG_CONFIG_HOME", registry_.Path() + "/config"},
-                                           {"KORVANTIS_HOSTNAME", "bench"}};
+    // neither meets a running copy nor registers itself on the machine. The machine's
+    // name is its own, asked of the system as on a server.
+    std::map<std::string, std::string> env{
+        {"KORVANTIS_REGISTRY", registry_.Path()},
+        {"XDG_RUNTIME_DIR", registry_.Path()},
+        {"XDG_CONFIG_DIRS", registry_.Path() + "/xdg"},
+        {"XDG_CONFIG_HOME", registry_.Path() + "/config"},
+    };
     std::vector<std::string> argv{BinDir() + "/KorvantisServerService"};
     if (window)
       env["QT_QPA_PLATFORM"] = "offscreen";
