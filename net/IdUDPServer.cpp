@@ -127,8 +127,9 @@ void TIdUDPServer::StartListening() {
     const int report = 1;
     stack->StackSetOption(binding->SocketHandle(), Id_IPPROTO_IP, Id_IP_PKTINFO, &report,
                           sizeof report);
-    // Reading until the socket is empty then needs no check per datagram whether more
-    // waits; a stack that cannot switch is asked that check instead.
+    // A receive then never waits, not even when the datagram the wait reported is gone
+    // by the time it is read (the system drops one with a bad checksum only then); a
+    // stack that cannot switch reads a blocking socket.
     try {
       binding->SetBlocking(false);
     } catch (const EIdException&) {
