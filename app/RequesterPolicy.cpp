@@ -73,41 +73,29 @@ TRequesterPolicy::TRequesterPolicy(std::optional<TAllowedNetworks> AConfigured,
                                    TLocalNetworksSource ALocalNetworks)
     : configured_(std::move(AConfigured)), local_source_(std::move(ALocalNetworks)) {}
 
-bool TRequesterPolicy::InLocalNetworks(uint32_t AAddress) const {
-  return std::any_of(local_.begin(), local_.end(),
-                     [&](const TIPv4Network& n) { return n.Contains(AAddress); });
-}
-
 bool TRequesterPolicy::Allowed(uint32_t AAddress, TClock::time_point ANow) {
-  if (IsLoopback(AAddress)) return true;
-  if (configured_) {
-    return configured_->any ||
-           std::any_of(configured_->networks.begin(), configured_->networks.end(),
-                       [&](const TIPv4Network& n) { return n.Contains(AAddress); });
-  }
-  const auto& priv = PrivateNetworks();
-  if (std::any_of(priv.begin(), priv.end(),
-                  [&](const TIPv4Network& n) { return n.Contains(AAddress); }))
-    return true;
+  if (configured_) return configured_->any || AnyContains(configured_->networks, AAddress);
+  if (AnyContains(PrivateNetworks(), AAddress)) return true;
+  const bool local = local_read_ && AnyContains(local_, AAddress);
   // Read again when stale, or, before refusing, when an interface may have come up since.
-  const bool stale = !local_read_ || ANow - *local_read_ >= kInterfacesFresh ||
-                     (ANow - *local_read_ >= std::chrono::seconds(1) && !InLocalNetworks(AAddress));
-  if (stale) {
-    local_ = local_source_();
-    local_read_ = ANow;
-  }
-  return InLocalNetworks(AAddress);
+  if (local_read_ && (local || ANow - *local_read_ < std::chrono::seconds(1)) &&
+      ANow - *local_read_ < kInterfacesFresh)
+    return local;
+  local_ = local_source_();
+  local_read_ = ANow;
+  return AnyContains(local_, AAddress);
 }
 
 TRequesterVerdict TRequesterPolicy::Check(std::string_view AAddress, TClock::time_point ANow) {
   const std::optional<uint32_t> address = ParseIPv4(AAddress);
   std::lock_guard lock(mutex_);
+  if (address && IsLoopback(*address)) return TRequesterVerdict::Answer;
   if (!address || !Allowed(*address, ANow)) {
     ++outside_;
     last_outside_ = AAddress;
     return TRequesterVerdict::OutsideNetworks;
   }
-  if (!IsLoopback(*address) && !limiter_.Take(*address, ANow)) {
+  if (!limiter_.Take(*address, ANow)) {
     ++over_limit_;
     last_over_limit_ = AAddress;
     return TRequesterVerdict::OverLimit;

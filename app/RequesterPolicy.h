@@ -58,7 +58,6 @@ class TRequesterPolicy {
 
  private:
   bool Allowed(uint32_t AAddress, TClock::time_point ANow);
-  bool InLocalNetworks(uint32_t AAddress) const;
 
   std::mutex mutex_;
   std::optional<TAllowedNetworks> configured_;

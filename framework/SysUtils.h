@@ -83,6 +83,8 @@ int64_t StrToInt(std::string_view text);
 bool TryStrToInt(std::string_view text, int64_t& value);
 
 std::string Trim(std::string_view text);
+// The text without its leading and trailing blanks (bytes up to the space).
+std::string_view TrimView(std::string_view text);
 std::string UpperCase(std::string_view text);  // ASCII letters only
 std::string LowerCase(std::string_view text);  // ASCII letters only
 // Upper case by the letters of the ANSI code page (Cyrillic included).

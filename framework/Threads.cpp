@@ -7,17 +7,16 @@ namespace {
 
 const std::thread::id kMainThreadId = std::this_thread::get_id();
 
-// One request to run a method on the main thread.
-struct SyncRequest {
-  TThreadMethod method;
+// What a caller waiting for its method learns: that it ran, and how it failed.
+struct SyncOutcome {
   std::exception_ptr failure;
   bool done = false;
 };
 
-// A waiting caller's request, or a queued method nobody waits for.
+// A method to run on the main thread; waiter is null when nobody waits for it.
 struct SyncEntry {
-  SyncRequest* waiter = nullptr;
-  TThreadMethod queued;
+  TThreadMethod method;
+  SyncOutcome* waiter = nullptr;
 };
 
 // The process-wide request list: its lock, the pending-requests event (a condition
@@ -56,38 +55,42 @@ bool CheckSynchronize() {
   }
   bool waiters = false;
   for (SyncEntry& e : batch) {
-    if (!e.waiter) {
-      try {
-        e.queued();
-      } catch (...) {
-        // nobody waits for it: the next request runs all the same
-      }
-      continue;
-    }
-    SyncRequest* r = e.waiter;
+    std::exception_ptr failure;
     try {
-      r->method();
+      e.method();
     } catch (...) {
-      r->failure = std::current_exception();
+      failure = std::current_exception();
     }
+    // A failure nobody waits for is dropped: the next request runs all the same.
+    if (!e.waiter) continue;
     std::lock_guard lock(q.mutex);
-    r->done = true;
+    e.waiter->failure = failure;
+    e.waiter->done = true;
     waiters = true;
   }
   if (waiters) q.done_cv.notify_all();
   return !batch.empty();
 }
 
-void Queue(TThreadMethod Method) {
+namespace {
+
+// Appends the entry to the request list and wakes the main thread.
+void Post(SyncEntry entry) {
   SyncQueue& q = Requests();
   std::function<void()> wakeup;
   {
     std::lock_guard lock(q.mutex);
-    q.requests.push_back(SyncEntry{nullptr, std::move(Method)});
+    q.requests.push_back(std::move(entry));
     wakeup = q.wakeup;
   }
   q.pending_cv.notify_all();
   if (wakeup) wakeup();
+}
+
+}  // namespace
+
+void Queue(TThreadMethod Method) {
+  Post(SyncEntry{std::move(Method)});
 }
 
 void Synchronize(const TThreadMethod& Method) {
@@ -95,21 +98,14 @@ void Synchronize(const TThreadMethod& Method) {
     Method();
     return;
   }
+  SyncOutcome outcome;
+  Post(SyncEntry{Method, &outcome});
   SyncQueue& q = Requests();
-  SyncRequest request{Method, nullptr, false};
-  std::function<void()> wakeup;
-  {
-    std::lock_guard lock(q.mutex);
-    q.requests.push_back(SyncEntry{&request, nullptr});
-    wakeup = q.wakeup;
-  }
-  q.pending_cv.notify_all();
-  if (wakeup) wakeup();
   {
     std::unique_lock lock(q.mutex);
-    q.done_cv.wait(lock, [&] { return request.done; });
+    q.done_cv.wait(lock, [&] { return outcome.done; });
   }
-  if (request.failure) std::rethrow_exception(request.failure);
+  if (outcome.failure) std::rethrow_exception(outcome.failure);
 }
 
 TThread::TThread(bool CreateSuspended) : create_suspended_(CreateSuspended), suspended_(true) {}

@@ -3,23 +3,22 @@
 // back into the fields it was built from.
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "app/DiscoveryExchange.h"
 #include "app/ServiceLog.h"
+#include "fuzz/FuzzCheck.h"
+
+const char* const kFuzzTarget = "discovery_datagram";
 
 namespace {
 
 constexpr std::string_view kComputer = "BACKOFFICE";
 
 bool AllowedByDefault(uint32_t a) {
-  if (a >> 24 == 127) return true;
-  for (const TIPv4Network& n : PrivateNetworks())
-    if (n.Contains(a)) return true;
-  return false;
+  return a >> 24 == 127 || AnyContains(PrivateNetworks(), a);
 }
 
 }  // namespace
@@ -49,21 +48,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       path, policy);
 
   if (!discovery::IsRequest(datagram)) {
-    if (x.kind != TExchange::NotARequest || name_queries != 0) std::abort();
+    if (x.kind != TExchange::NotARequest || name_queries != 0)
+      Broken("a datagram without the marker was taken for a request");
     return 0;
   }
   if (x.kind == TExchange::Refused) {
-    if (x.verdict == TRequesterVerdict::Answer || name_queries != 0 || x.reply) std::abort();
+    if (x.verdict == TRequesterVerdict::Answer || name_queries != 0 || x.reply)
+      Broken("a refused request was answered or asked the name");
     return 0;
   }
-  if (x.kind != TExchange::Answered || name_queries != 1 || !AllowedByDefault(source)) std::abort();
+  if (x.kind != TExchange::Answered || name_queries != 1 || !AllowedByDefault(source))
+    Broken("a request was answered from outside the default networks, or asked the name twice");
   const std::string head = peer + " (" + std::string(kComputer) + ") - ";
   if (x.log_line.compare(0, head.size(), head) != 0 ||
       x.log_line.size() > head.size() + kLoggedRequestBytes + 32)
-    std::abort();
+    Broken("the log line is not address, name and the request cut to its bound");
   const std::string text = discovery::ReplyText(peer, kComputer, path);
   if (!x.reply) {
-    if (text.size() <= discovery::kReplySize || x.failure.empty()) std::abort();
+    if (text.size() <= discovery::kReplySize || x.failure.empty())
+      Broken("a reply that fits was not built, or a missing one not reported");
     return 0;
   }
   const auto parsed =
@@ -72,6 +75,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (path.find_first_of(std::string_view("\0*", 2)) == std::string_view::npos &&
       (!parsed.ok || parsed.fields.seen_address != peer ||
        parsed.fields.computer_name != kComputer || parsed.fields.data_path != path))
-    std::abort();
+    Broken("the reply sent does not read back as its fields");
   return 0;
 }

@@ -2,19 +2,15 @@
 // server could have sent, or be refused with a reason. The other way round, what a server
 // builds from its fields reads back as those fields at a station, whenever they fit.
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 
 #include "app/DiscoveryProtocol.h"
+#include "fuzz/FuzzCheck.h"
+
+const char* const kFuzzTarget = "discovery_reply";
 
 namespace {
-
-[[noreturn]] void Broken(const char* property) {
-  std::fprintf(stderr, "discovery_reply: %s\n", property);
-  std::abort();
-}
 
 void CheckParse(const uint8_t* data, size_t size) {
   const discovery::ParseResult result = discovery::ParseReply(data, size);

@@ -3,25 +3,19 @@
 // cut) and shows on one line, as valid UTF-8 on standard output; or it is ignored.
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 
 #include "app/DiscoveryProtocol.h"
 #include "app/ServiceLog.h"
 #include "framework/StdCtrls.h"
+#include "fuzz/FuzzCheck.h"
 #include "platform/CodePage.h"
 #include "platform/Hive.h"
 
-namespace {
+const char* const kFuzzTarget = "discovery_request";
 
-[[noreturn]] void Broken(const char* property) {
-  std::fprintf(stderr, "discovery_request: %s\n", property);
-  std::abort();
-}
-
-}  // namespace
+namespace {}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view request(reinterpret_cast<const char*>(data), size);

@@ -5,22 +5,19 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "fuzz/FuzzCheck.h"
 #include "platform/Hive.h"
+
+const char* const kFuzzTarget = "hive_parser";
 
 namespace {
 
 constexpr size_t kMaxReadBack = 64 << 10;
-
-[[noreturn]] void Broken(const char* property) {
-  std::fprintf(stderr, "hive_parser: %s\n", property);
-  std::abort();
-}
 
 // Lines as the parser counts them: a last line without its line break counts too.
 int LineCount(std::string_view text) {

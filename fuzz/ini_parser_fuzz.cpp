@@ -9,22 +9,18 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "fuzz/FuzzCheck.h"
 #include "platform/CodePage.h"
 #include "platform/Hive.h"
 #include "platform/Profile.h"
 
-namespace {
+const char* const kFuzzTarget = "ini_parser";
 
-[[noreturn]] void Broken(const char* property) {
-  std::fprintf(stderr, "ini_parser: %s\n", property);
-  std::abort();
-}
+namespace {
 
 // Every byte of the code page as UTF-8, to tell which characters it holds.
 const std::array<std::string, 256>& CodePageCharacters() {

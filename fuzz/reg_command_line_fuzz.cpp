@@ -4,19 +4,15 @@
 // back as the same command.
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "RegCommand.h"
+#include "fuzz/FuzzCheck.h"
+
+const char* const kFuzzTarget = "reg_command_line";
 
 namespace {
-
-[[noreturn]] void Broken(const char* property) {
-  std::fprintf(stderr, "reg_command_line: %s\n", property);
-  std::abort();
-}
 
 bool Same(const RegCommand& a, const RegCommand& b) {
   return a.operation == b.operation && a.root == b.root && a.root_name == b.root_name &&

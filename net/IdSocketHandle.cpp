@@ -63,9 +63,8 @@ void TIdSocketHandle::SendDatagram(const std::string& AIP, int APort, const void
 }
 
 int TIdSocketHandle::ReceiveDatagram(void* ABuffer, int ALength, int AFlags, std::string& AFromIP,
-                                     int& AFromPort, TIdPacketInfo* AInfo) {
-  if (!AInfo) return GStack()->StackRecvFrom(handle_, ABuffer, ALength, AFlags, AFromIP, AFromPort);
-  return GStack()->StackRecvMsg(handle_, ABuffer, ALength, AFlags, AFromIP, AFromPort, *AInfo);
+                                     int& AFromPort) {
+  return GStack()->StackRecvFrom(handle_, ABuffer, ALength, AFlags, AFromIP, AFromPort);
 }
 
 int TIdSocketHandle::ReceiveDatagrams(TIdReceivedDatagram* ADatagrams, int ACount) {

@@ -30,10 +30,9 @@ class TIdSocketHandle : public TCollectionItem {
   // EIdNotAllBytesSent or the socket error.
   void SendDatagram(const std::string& AIP, int APort, const void* ABuffer, int ASize,
                     const TIdPacketInfo& ASource = {});
-  // One receive; returns the raw result (byte count or SOCKET_ERROR) unchecked. With
-  // AInfo, also where the datagram was addressed (on a socket that reports it).
+  // One receive; returns the raw result (byte count or SOCKET_ERROR) unchecked.
   virtual int ReceiveDatagram(void* ABuffer, int ALength, int AFlags, std::string& AFromIP,
-                              int& AFromPort, TIdPacketInfo* AInfo = nullptr);
+                              int& AFromPort);
   // Receives a batch as TIdStack::StackRecvMsgBatch does; the raw result, unchecked.
   int ReceiveDatagrams(TIdReceivedDatagram* ADatagrams, int ACount);
   void RecordPeer(const std::string& AIP, int APort, const TIdPacketInfo& ASentTo = {});
@@ -48,7 +47,6 @@ class TIdSocketHandle : public TCollectionItem {
   // cannot switch. A non-blocking receive with nothing waiting fails with
   // WSAEWOULDBLOCK; a send still waits (up to a second) for room to send.
   void SetBlocking(bool ABlocking);
-  bool Blocking() const { return blocking_; }
   // The socket's integer option; raises the socket error when it cannot be read.
   int IntegerOption(int ALevel, int AOptName);
 

@@ -124,7 +124,7 @@ int TIdStackWindows::StackRecvFrom(TIdStackSocketHandle AHandle, void* ABuffer, 
 
 namespace {
 
-// The room a receive gives for the one control record it asks for.
+// Room for the one control record a message call carries.
 struct TPacketInfoControl {
   alignas(8) char bytes[WSACMsgSpace(sizeof(TInPktInfo))];
 };
@@ -209,7 +209,7 @@ int TIdStackWindows::StackSendMsg(TIdStackSocketHandle AHandle, const void* ABuf
     return StackSendTo(AHandle, ABuffer, ALength, AFlags, AIP, APort);
   TSockAddrIn to = MakeAddress(*this, AIP, APort, false);
   TWSABuf data{static_cast<uint32_t>(ALength), static_cast<char*>(const_cast<void*>(ABuffer))};
-  alignas(8) char control[WSACMsgSpace(sizeof(TInPktInfo))] = {};
+  TPacketInfoControl control{};
   TWSACMsgHdr header{WSACMsgLen(sizeof(TInPktInfo)), Id_IPPROTO_IP, Id_IP_PKTINFO};
   TInPktInfo info{};
   if (!ASource.LocalIP.empty()) {
@@ -217,9 +217,10 @@ int TIdStackWindows::StackSendMsg(TIdStackSocketHandle AHandle, const void* ABuf
     std::memcpy(info.ipi_addr.s_b, source.data(), 4);
   }
   info.ipi_ifindex = static_cast<uint32_t>(ASource.InterfaceIndex);
-  std::memcpy(control, &header, sizeof header);
-  std::memcpy(control + sizeof header, &info, sizeof info);
-  TWSAMsg msg{reinterpret_cast<TSockAddr*>(&to), sizeof to, &data, 1, {sizeof control, control}, 0};
+  std::memcpy(control.bytes, &header, sizeof header);
+  std::memcpy(control.bytes + sizeof header, &info, sizeof info);
+  TWSAMsg msg{reinterpret_cast<TSockAddr*>(&to),     sizeof to, &data, 1,
+              {sizeof control.bytes, control.bytes}, 0};
   uint32_t sent = 0;
   const int result =
       IdWinsock2::WSASendMsg(AHandle, &msg, static_cast<uint32_t>(AFlags), &sent, nullptr, nullptr);

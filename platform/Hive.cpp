@@ -448,22 +448,23 @@ const Value* Key::FindValue(std::string_view name) const {
 }
 
 void Key::SetValue(std::string_view name, uint32_t type, std::string data) {
-  size_t i = ValueIndex(name);
-  if (i < values_.size()) {
-    values_[i].type = type;
-    values_[i].data = std::move(data);
+  const auto [place, added] = value_places_.try_emplace(FoldCase(name), values_.size());
+  if (!added) {
+    values_[place->second].type = type;
+    values_[place->second].data = std::move(data);
     return;
   }
-  value_places_.emplace(FoldCase(name), values_.size());
   values_.push_back(Value{std::string(name), type, std::move(data)});
 }
 
 bool Key::RemoveValue(std::string_view name) {
-  size_t i = ValueIndex(name);
-  if (i == values_.size()) return false;
-  value_places_.erase(FoldCase(values_[i].name));
+  const auto place = value_places_.find(FoldCase(name));
+  if (place == value_places_.end()) return false;
+  const size_t i = place->second;
+  value_places_.erase(place);
   values_.erase(values_.begin() + static_cast<std::ptrdiff_t>(i));
-  for (size_t j = i; j < values_.size(); ++j) value_places_[FoldCase(values_[j].name)] = j;
+  for (auto& [folded, j] : value_places_)
+    if (j > i) --j;
   return true;
 }
 

@@ -14,6 +14,13 @@ struct TIPv4Network {
   bool operator==(const TIPv4Network&) const = default;
 };
 
+// Whether one of ANetworks holds AAddress.
+inline bool AnyContains(const std::vector<TIPv4Network>& ANetworks, uint32_t AAddress) {
+  for (const TIPv4Network& n : ANetworks)
+    if (n.Contains(AAddress)) return true;
+  return false;
+}
+
 // The mask of a prefix length 0..32.
 constexpr uint32_t PrefixMask(int length) {
   return length <= 0 ? 0 : length >= 32 ? ~uint32_t{0} : ~uint32_t{0} << (32 - length);

@@ -449,6 +449,17 @@ int BeginTransfer(TSocket s, int flags, const void* buf, int len, int& fd, int& 
   return 0;
 }
 
+// The checks a message call starts with: started, a socket, a record, no overlapped
+// operation and known flags. Gives the descriptor and the platform's flags, or fails.
+int BeginMessageCall(TSocket s, const void* msg, bool overlapped, int flags, int& fd, int& pflags) {
+  if (!Started()) return Fail(WSANOTINITIALISED);
+  fd = Fd(s);
+  if (fd < 0) return Fail(WSAENOTSOCK);
+  if (!msg) return Fail(WSAEFAULT);
+  if (overlapped) return Fail(WSAEOPNOTSUPP);
+  return MapFlags(flags, pflags);
+}
+
 // A datagram longer than the buffer fails the receive with WSAEMSGSIZE and is gone.
 int RecvFrom(TSocket s, char* buf, int len, int flags, TSockAddr* from, int* fromlen) {
   int fd, pflags;
@@ -552,7 +563,7 @@ void WritePacketInfo(const in_pktinfo& info, TWSAMsg& msg) {
   msg.Control.len = static_cast<uint32_t>(WSACMsgSpace(sizeof(TInPktInfo)));
 }
 
-// Room for the one control record a receive asks for.
+// Room for the one control record a message call carries.
 struct alignas(cmsghdr) TPacketInfoRoom {
   char bytes[CMSG_SPACE(sizeof(in_pktinfo))];
 };
@@ -604,13 +615,10 @@ bool FinishReceive(int fd, const msghdr& m, const sockaddr_in& from, size_t n, s
 }  // namespace
 
 int RecvMsg(TSocket s, TWSAMsg* msg, uint32_t* received, void* overlapped, void* completion) {
-  if (!Started()) return Fail(WSANOTINITIALISED);
-  const int fd = Fd(s);
-  if (fd < 0) return Fail(WSAENOTSOCK);
-  if (!msg) return Fail(WSAEFAULT);
-  if (overlapped || completion) return Fail(WSAEOPNOTSUPP);
-  int pflags;
-  if (MapFlags(static_cast<int>(msg->dwFlags), pflags) != 0) return SOCKET_ERROR;
+  int fd, pflags;
+  if (BeginMessageCall(s, msg, overlapped || completion, msg ? static_cast<int>(msg->dwFlags) : 0,
+                       fd, pflags) != 0)
+    return SOCKET_ERROR;
   IovecList iov;
   sockaddr_in from{};
   TPacketInfoRoom control;
@@ -630,13 +638,11 @@ int RecvMsg(TSocket s, TWSAMsg* msg, uint32_t* received, void* overlapped, void*
 }
 
 int RecvMsgBatch(TSocket s, TWSAMsg* msgs, uint32_t* received, int count, uint32_t flags) {
-  if (!Started()) return Fail(WSANOTINITIALISED);
-  const int fd = Fd(s);
-  if (fd < 0) return Fail(WSAENOTSOCK);
-  if (!msgs || !received) return Fail(WSAEFAULT);
+  int fd, pflags;
+  if (BeginMessageCall(s, msgs && received ? msgs : nullptr, false, static_cast<int>(flags), fd,
+                       pflags) != 0)
+    return SOCKET_ERROR;
   if (count <= 0 || count > WSA_MAX_BATCH) return Fail(WSAEINVAL);
-  int pflags;
-  if (MapFlags(static_cast<int>(flags), pflags) != 0) return SOCKET_ERROR;
   // On the stack: a batch is read many times a second.
   const size_t n = static_cast<size_t>(count);
   mmsghdr m[WSA_MAX_BATCH];
@@ -671,13 +677,9 @@ int RecvMsgBatch(TSocket s, TWSAMsg* msgs, uint32_t* received, int count, uint32
 
 int SendMsg(TSocket s, TWSAMsg* msg, uint32_t flags, uint32_t* sent, void* overlapped,
             void* completion) {
-  if (!Started()) return Fail(WSANOTINITIALISED);
-  const int fd = Fd(s);
-  if (fd < 0) return Fail(WSAENOTSOCK);
-  if (!msg) return Fail(WSAEFAULT);
-  if (overlapped || completion) return Fail(WSAEOPNOTSUPP);
-  int pflags;
-  if (MapFlags(static_cast<int>(flags), pflags) != 0) return SOCKET_ERROR;
+  int fd, pflags;
+  if (BeginMessageCall(s, msg, overlapped || completion, static_cast<int>(flags), fd, pflags) != 0)
+    return SOCKET_ERROR;
   IovecList iov;
   size_t total;
   if (GatherBuffers(*msg, iov, total) != 0) return SOCKET_ERROR;
@@ -690,7 +692,7 @@ int SendMsg(TSocket s, TWSAMsg* msg, uint32_t flags, uint32_t* sent, void* overl
   }
   m.msg_iov = iov.data();
   m.msg_iovlen = iov.size();
-  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(in_pktinfo))] = {};
+  TPacketInfoRoom control{};
   if (msg->Control.len > 0) {
     if (!msg->Control.buf || msg->Control.len < WSACMsgLen(0)) return Fail(WSAEFAULT);
     // Only the one record this library knows; any other is refused, not ignored.
@@ -701,7 +703,7 @@ int SendMsg(TSocket s, TWSAMsg* msg, uint32_t flags, uint32_t* sent, void* overl
       return Fail(WSAEINVAL);
     TInPktInfo in;
     std::memcpy(&in, msg->Control.buf + sizeof header, sizeof in);
-    cmsghdr* c = reinterpret_cast<cmsghdr*>(control);
+    cmsghdr* c = reinterpret_cast<cmsghdr*>(control.bytes);
     c->cmsg_level = IPPROTO_IP;
     c->cmsg_type = IP_PKTINFO;
     c->cmsg_len = CMSG_LEN(sizeof(in_pktinfo));
@@ -709,8 +711,8 @@ int SendMsg(TSocket s, TWSAMsg* msg, uint32_t flags, uint32_t* sent, void* overl
     out.ipi_ifindex = static_cast<int>(in.ipi_ifindex);
     std::memcpy(&out.ipi_spec_dst.s_addr, in.ipi_addr.s_b, 4);
     std::memcpy(CMSG_DATA(c), &out, sizeof out);
-    m.msg_control = control;
-    m.msg_controllen = sizeof control;
+    m.msg_control = control.bytes;
+    m.msg_controllen = sizeof control.bytes;
   }
   ssize_t n;
   do {

@@ -28,9 +28,11 @@ class Server {
     env.emplace("KORVANTIS_HOSTNAME", "backoffice");
     env_ = env;
   }
-  void SetDataPath(const std::string& path) {
-    Reg({"add", "HKLM\\Software\\Orlanvey\\Korvantis\\Application", "/v", "Data Path", "/t",
-         "REG_SZ", "/d", path, "/f"});
+  void SetDataPath(const std::string& path) { SetSetting("Data Path", path); }
+  // A text value of the program's settings key.
+  void SetSetting(const std::string& name, const std::string& value) {
+    Reg({"add", "HKLM\\Software\\Orlanvey\\Korvantis\\Application", "/v", name, "/t", "REG_SZ",
+         "/d", value, "/f"});
   }
   void Reg(const std::vector<std::string>& args) {
     std::vector<std::string> argv{BinDir() + "/korvantis-reg"};

@@ -109,8 +109,7 @@ class NetworkPolicy : public ::testing::Test {
   }
 
   void AllowNetworks(Server& server, const std::string& list) {
-    server.Reg({"add", "HKLM\\Software\\Orlanvey\\Korvantis\\Application", "/v", "Allowed Networks",
-                "/t", "REG_SZ", "/d", list, "/f"});
+    server.SetSetting("Allowed Networks", list);
   }
 
   std::unique_ptr<Process> holder_;

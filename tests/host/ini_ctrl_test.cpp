@@ -151,14 +151,17 @@ TEST_F(IniCtrlTest, ReadOnlyHiveReadsNormallyForAUserWithoutWriteAccess) {
   EXPECT_EQ(rc, 0);
 }
 
+// "Damaged registry file / Повреждён файл реестра " in Windows-1251.
+const std::string kDamaged =
+    "Damaged registry file / "
+    "\xCF\xEE\xE2\xF0\xE5\xE6\xE4\xB8\xED \xF4\xE0\xE9\xEB \xF0\xE5\xE5\xF1\xF2\xF0\xE0 ";
+
 TEST_F(IniCtrlTest, DamagedHiveIsReportedNotReadAsMissing) {
   const std::string damaged = AppKeyHive("\"Data Path\"=D:\\Shop");
   dir_.Write(damaged);
   Store* store = MainWindowStore(&owner_);
   EXPECT_EQ(ErrorOf([&] { ReadDataPath(store); }),
-            "Damaged registry file / "
-            "\xCF\xEE\xE2\xF0\xE5\xE6\xE4\xB8\xED \xF4\xE0\xE9\xEB \xF0\xE5\xE5\xF1\xF2\xF0\xE0 " +
-                dir_.Hive() + ":4: unknown kind of value data");
+            kDamaged + dir_.Hive() + ":4: unknown kind of value data");
   EXPECT_EQ(dir_.Read(), damaged);
 }
 
@@ -169,9 +172,7 @@ TEST_F(IniCtrlTest, KeyTooDeepIsReportedAsDamage) {
   dir_.Write(deep);
   Store* store = MainWindowStore(&owner_);
   EXPECT_EQ(RegistryErrorOf([&] { ReadDataPath(store); }),
-            "Damaged registry file / "
-            "\xCF\xEE\xE2\xF0\xE5\xE6\xE4\xB8\xED \xF4\xE0\xE9\xEB \xF0\xE5\xE5\xF1\xF2\xF0\xE0 " +
-                dir_.Hive() + ":3: key deeper than 512 levels");
+            kDamaged + dir_.Hive() + ":3: key deeper than 512 levels");
 }
 
 // "Unreadable registry file / Не удаётся прочитать файл реестра " in Windows-1251.

@@ -289,9 +289,7 @@ TEST_F(KorvantisRegTest, KeyTooDeepInTheHiveIsRefusedWithoutCrashOrGrowth) {
   const std::string good = "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software]\n\"kept\"=\"yes\"\n\n";
   for (size_t depth : {20000, 300000}) {
     SCOPED_TRACE(depth);
-    std::string text = good + "[HKEY_LOCAL_MACHINE";
-    for (size_t i = 0; i < depth; ++i) text += "\\k";
-    text += "]\n";
+    const std::string text = good + "[HKEY_LOCAL_MACHINE" + DeepKey(depth).substr(4) + "]\n";
     dir_.Write(text);
     const std::string err =
         "ERROR: The registry file is damaged: " + dir_.Hive() + ":6: key deeper than 512 levels\n";
